@@ -1,0 +1,21 @@
+// The correspondence file: record n holds the text for placeholder number n.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+constexpr int kanji_records = 1000;
+constexpr int kanji_record_bytes = 30;
+
+struct KanjiTable {
+    char records[kanji_records][kanji_record_bytes];  // at most 29 bytes and a NUL each
+    std::int16_t record_count;
+};
+
+// Reads the file as DOS text in pieces of at most 29 bytes through the next LF,
+// one record each, a trailing LF removed. Records past the thousandth are read
+// and dropped. False when the file cannot be opened.
+bool load_kanji_table(const char* name, KanjiTable& table);
+
+// The text of record n; empty for a number without a record.
+std::string_view record_text(const KanjiTable& table, int n);

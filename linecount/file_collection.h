@@ -1,0 +1,23 @@
+// The argument split into a start directory and a pattern, and the walk that
+// collects every matching file of the tree into the FileList.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "linecount/file_list.h"
+
+struct ArgumentSplit {
+    std::string start_directory;  // empty (the current directory) or ending in "\" or "/"
+    std::string file_pattern;
+};
+
+// At the rightmost "\" or ":" byte (a drive alone names its root, so "a:" gives
+// "a:\"); without either, at the last "/"; without any, the whole argument is the
+// pattern of the current directory.
+ArgumentSplit split_argument(std::string_view argument);
+
+// Collects the files of dir_text (empty or ending in a separator) matching
+// file_pattern, then walks each subdirectory without extension, depth first.
+// False when memory runs out.
+bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list);

@@ -1,0 +1,47 @@
+// The collected files: a doubly linked chain between two sentinels, kept in
+// ascending byte order of the names while it grows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string_view>
+
+#include "platform/dir_search.h"
+#include "platform/heap.h"
+
+struct FileEntry {
+    const char* dir;  // the directory text, shared by every entry of that directory
+    FileEntry* next;
+    FileEntry* prev;
+    const char* name;  // as the search returned it
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t size;  // in the head sentinel: the number of linked entries
+};
+
+// The first entry of each name, so that finding where a name goes does not walk
+// the chain: the order stays exactly that of the walk from the head.
+using NameIndex = std::map<std::string_view, FileEntry*, std::less<>,
+                           HeapAllocator<std::pair<const std::string_view, FileEntry*>>>;
+
+struct FileList {
+    FileEntry* head = nullptr;
+    FileEntry* tail = nullptr;
+    NameIndex index;
+};
+
+// Allocates the head sentinel (empty name) and the tail sentinel (the name 0xFF);
+// false when memory runs out.
+bool start_file_list(FileList& list);
+
+// A new entry for a search result found in dir; nullptr when memory runs out.
+FileEntry* new_file_entry(const char* dir, const SearchRecord& record);
+
+// Puts the entry in front of the first entry whose name is not smaller than its
+// own, so of equal names the one inserted last stands first. A name that sorts
+// after the tail's (0xFF and more bytes) is not linked. False when memory runs out.
+bool insert_file_entry(FileList& list, FileEntry* entry);
+
+// Byte by byte, each byte unsigned; a prefix sorts first.
+int compare_names(std::string_view a, std::string_view b);

@@ -1,0 +1,7 @@
+#include "linecount/vimro.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+    platform_start("vimro");
+    dos_exit(vimro_main(argc, argv));
+}

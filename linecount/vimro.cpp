@@ -1,0 +1,54 @@
+#include "linecount/vimro.h"
+
+#include "linecount/file_collection.h"
+#include "linecount/file_list.h"
+#include "linecount/line_report.h"
+#include "platform/std_output.h"
+
+namespace {
+
+// メモリが足りません
+const char out_of_memory[] =
+    "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+
+// ファイル名抽出中・・・
+const char collecting[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
+
+// A caller must be able to tell that no report was written.
+int fail_out_of_memory() {
+    write_line(out_of_memory);
+    return 1;
+}
+
+}  // namespace
+
+void show_usage() {
+    // アセンブラソースカウントプログラム\n
+    write_line(
+        "\x83\x41\x83\x5a\x83\x93\x83\x75\x83\x89\x83\x5c\x81\x5b\x83\x58\x83\x4a\x83\x45\x83\x93"
+        "\x83\x67\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\n");
+    // 使用法\n
+    write_line("\x8e\x67\x97\x70\x96\x40\n");
+    // ｖｉｍｒｏ  ファイル名\n
+    write_line("\x82\x96\x82\x89\x82\x8d\x82\x92\x82\x8f  \x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\n");
+    // 例\n
+    write_line("\x97\xe1\n");
+    write_line("    vimro a:\\*.asm");
+}
+
+int vimro_main(int argc, char** argv) {
+    if (argc < 2) {
+        show_usage();
+        return 0;
+    }
+    FileList list;
+    if (!start_file_list(list)) return fail_out_of_memory();
+    ArgumentSplit split = split_argument(argv[1]);
+    write_line(collecting);
+    if (!collect_files(split.start_directory, split.file_pattern, list)) {
+        return fail_out_of_memory();
+    }
+    report_line_counts(list);
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "numlist/file_search.h"
+
+#include <vector>
+
+#include "platform/dir_search.h"
+#include "platform/dos_text.h"
+#include "platform/std_output.h"
+
+namespace {
+
+// For each byte, whether it is the second byte of a double-byte character,
+// classified from the first byte on.
+std::vector<bool> second_bytes_of(std::string_view text) {
+    std::vector<bool> second(text.size(), false);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_sjis_lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+            is_sjis_trail(static_cast<unsigned char>(text[i + 1]))) {
+            second[++i] = true;
+        }
+    }
+    return second;
+}
+
+void write_header(const std::string& directory_text, const std::string& name) {
+    out_byte('\f');
+    out_write("   ", 3);
+    out_printf("\n%s\\%s\n", directory_text.c_str(), name.c_str());
+    out_write("   ", 3);
+}
+
+}  // namespace
+
+PathParts split_path(std::string_view argument) {
+    PathParts parts;
+    std::vector<bool> second = second_bytes_of(argument);
+    auto is_separator = [&](std::size_t i) {
+        char c = argument[i];
+        return c == '/' || c == ':' || (c == '\\' && !second[i]);
+    };
+    std::size_t left = argument.size();
+    for (std::size_t i = left; i-- > 0;) {
+        if (is_separator(i)) break;
+        if (argument[i] == '.') {
+            parts.extension.assign(argument.substr(i + 1));
+            left = i;
+            break;
+        }
+    }
+    std::size_t i = left;
+    while (i > 0 && !is_separator(i - 1)) --i;
+    parts.name.assign(argument.substr(i, left - i));
+    if (i == 0) return parts;
+    std::size_t rest = argument[i - 1] == ':' ? i : i - 1;
+    std::string_view front = argument.substr(0, rest);
+    std::size_t colon = front.rfind(':');
+    if (colon == std::string_view::npos) {
+        parts.directory.assign(front);
+    } else {
+        parts.drive.assign(front.substr(0, colon + 1));
+        parts.directory.assign(front.substr(colon + 1));
+    }
+    return parts;
+}
+
+void list_file_argument(std::string_view argument, const ListingOptions& options) {
+    PathParts parts = split_path(argument);
+    std::string name_pattern = "\\" + parts.name + "." + parts.extension;
+    search_and_list(parts.drive, parts.directory, name_pattern, options);
+}
+
+void search_and_list(const std::string& drive, const std::string& directory,
+                     const std::string& name_pattern, const ListingOptions& options) {
+    std::string directory_text = drive + directory;
+    TransferArea area;
+    std::string search_pattern = directory_text + name_pattern;
+    set_transfer_area(&area);
+    bool found = find_first(search_pattern, 0);
+    while (found) {
+        const SearchRecord& record = get_transfer_area()->record;
+        write_header(directory_text, record.name);
+        list_file(directory_text, record.name, options);
+        set_transfer_area(&area);
+        found = find_next();
+    }
+    search_pattern = directory_text + "\\*.*";
+    set_transfer_area(&area);
+    found = find_first(search_pattern, attribute_directory);
+    while (found) {
+        const SearchRecord& record = get_transfer_area()->record;
+        if ((record.attribute & attribute_directory) != 0 && record.name[0] != '.') {
+            search_and_list(drive, directory + "\\" + record.name, name_pattern, options);
+        }
+        set_transfer_area(&area);
+        found = find_next();
+    }
+}

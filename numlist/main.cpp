@@ -1,0 +1,7 @@
+#include "numlist/dunex.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+    platform_start("dunex");
+    dos_exit(dunex_main(argc, argv));
+}

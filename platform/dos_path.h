@@ -1,0 +1,22 @@
+// A DOS path text taken apart: drive, separators, components. No host access.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+struct ParsedPath {
+    bool valid = false;
+    bool from_host_root = false;
+    // The components before the last, "." and empty ones passed over, ".." kept.
+    std::vector<std::string_view> directories;
+    // The last component: a name or pattern; empty when the path ends in a separator.
+    std::string_view last;
+    // The text in front of the last component, drive included.
+    std::string_view directory_text;
+};
+
+// "\" and "/" separate, except a 0x5C that is the second byte of a Shift-JIS
+// character in a text that is not valid UTF-8. A leading letter and ":" name a
+// drive; any other ":" in front of the first separator makes the path invalid.
+// A first byte "/" starts at the host's root.
+ParsedPath parse_dos_path(std::string_view path);

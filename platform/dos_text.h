@@ -1,0 +1,23 @@
+// Byte texts as DOS and the host see them: Shift-JIS double-byte characters,
+// UTF-8 sequences, and comparisons that ignore the case of ASCII letters only.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+bool is_sjis_lead(unsigned char byte);
+bool is_sjis_trail(unsigned char byte);
+bool is_valid_utf8(std::string_view text);
+
+// Bytes taken by the character that starts at text[at]: a UTF-8 sequence when
+// the text is valid UTF-8, otherwise a Shift-JIS pair or a single byte.
+std::size_t char_length(std::string_view text, std::size_t at, bool utf8);
+
+// Each text is split into characters by its own encoding; single-byte ASCII
+// letters match without regard to case, every other character byte for byte.
+bool names_equal_ignoring_case(std::string_view a, std::string_view b);
+
+// Two characters, each given as its bytes: equal, ASCII letters without case.
+bool same_char_ignoring_case(std::string_view a, std::string_view b);
+
+bool is_ascii_letter(unsigned char byte);

@@ -1,0 +1,20 @@
+// The process as DOS sees it: started once, ended by dos_exit, and the host
+// problems that a DOS program never meets (an unreadable directory, a file that
+// vanished, a full disk) reported on standard error without the program's help.
+#pragma once
+
+#include <string_view>
+
+// Names the program in every line written to standard error.
+void platform_start(const char* program_name);
+
+// Flushes standard output and ends the process. A status of 0 becomes 1 once a
+// host problem has been reported, so that no failure looks like success.
+[[noreturn]] void dos_exit(int status);
+
+// How many host problems were reported so far.
+int host_problem_count();
+
+// Test seam: forgets reported problems and every directory resolved so far, as
+// a test does that changes the working directory between runs.
+void reset_platform_state();

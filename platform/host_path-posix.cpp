@@ -1,0 +1,131 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+
+#include "platform/dos_path.h"
+#include "platform/dos_text.h"
+#include "platform/host_path.h"
+#include "platform/host_report.h"
+
+namespace {
+
+// A walk asks for the same directory text once per pass and once per file it
+// opens; every lookup would otherwise repeat one status call per component.
+constexpr std::size_t cache_limit = 8192;
+std::unordered_map<std::string, HostDirectory> resolved_directories;
+
+bool has_ascii_letter(std::string_view text) {
+    for (char c : text) {
+        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
+    }
+    return false;
+}
+
+Lookup refuse(std::string_view what_for, int error_number) {
+    report_host_problem(what_for, error_number);
+    return Lookup::refused;
+}
+
+Lookup lookup_failure(std::string_view what_for, int error_number) {
+    if (error_number == ENOENT || error_number == ENOTDIR) return Lookup::missing;
+    return refuse(what_for, error_number);
+}
+
+Lookup find_ignoring_case(const HostDirectory& directory, std::string_view component,
+                          std::string_view what_for, std::string& host_path,
+                          struct stat& entry_status) {
+    DIR* stream = opendir(directory.path.c_str());
+    if (stream == nullptr) return lookup_failure(what_for, errno);
+    std::string best;
+    bool have_best = false;
+    while (dirent* entry = readdir(stream)) {
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        if (!names_equal_ignoring_case(name, component)) continue;
+        if (!have_best || name < std::string_view(best)) {
+            best.assign(name.data(), name.size());
+            have_best = true;
+        }
+    }
+    closedir(stream);
+    if (!have_best) return Lookup::missing;
+    host_path = join_host_path(directory.path, best);
+    if (fstatat(AT_FDCWD, host_path.c_str(), &entry_status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return lookup_failure(what_for, errno);
+    }
+    return Lookup::found;
+}
+
+Lookup resolve_directories(const ParsedPath& parsed, std::string_view what_for,
+                           HostDirectory& directory) {
+    directory.path.assign(1, parsed.from_host_root ? '/' : '.');
+    std::vector<std::size_t> lengths;
+    for (std::string_view component : parsed.directories) {
+        if (component == "..") {
+            if (lengths.empty()) {
+                if (parsed.from_host_root) continue;
+                return Lookup::missing;
+            }
+            directory.path.resize(lengths.back());
+            lengths.pop_back();
+            continue;
+        }
+        HostDirectory here{directory.path, lengths.empty()};
+        std::string next;
+        struct stat status;
+        Lookup found = find_entry(here, component, what_for, next, status);
+        if (found != Lookup::found) return found;
+        if (!S_ISDIR(status.st_mode)) return Lookup::missing;
+        lengths.push_back(directory.path.size());
+        directory.path = std::move(next);
+    }
+    directory.is_root = lengths.empty();
+    return Lookup::found;
+}
+
+}  // namespace
+
+std::string join_host_path(const std::string& directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(name.data(), name.size());
+    return path;
+}
+
+Lookup find_entry(const HostDirectory& directory, std::string_view component,
+                  std::string_view what_for, std::string& host_path, struct stat& entry_status) {
+    host_path = join_host_path(directory.path, component);
+    if (fstatat(AT_FDCWD, host_path.c_str(), &entry_status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return Lookup::found;
+    }
+    int error_number = errno;
+    if (error_number == ENOENT && has_ascii_letter(component)) {
+        return find_ignoring_case(directory, component, what_for, host_path, entry_status);
+    }
+    return lookup_failure(what_for, error_number);
+}
+
+Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& directory,
+                              std::string_view& last) {
+    ParsedPath parsed = parse_dos_path(dos_path);
+    if (!parsed.valid) return Lookup::missing;
+    last = parsed.last;
+    std::string key(parsed.directory_text);
+    auto cached = resolved_directories.find(key);
+    if (cached != resolved_directories.end()) {
+        directory = cached->second;
+        return Lookup::found;
+    }
+    Lookup found = resolve_directories(parsed, dos_path, directory);
+    if (found == Lookup::found) {
+        if (resolved_directories.size() >= cache_limit) resolved_directories.clear();
+        resolved_directories.emplace(std::move(key), directory);
+    }
+    return found;
+}
+
+void forget_resolved_directories() { resolved_directories.clear(); }

@@ -1,0 +1,10 @@
+// Used inside the platform only: the one line on standard error for a host problem.
+#pragma once
+
+#include <string_view>
+
+// "program: what: reason" on standard error; the exit status becomes 1.
+void report_host_problem(std::string_view what, int error_number);
+
+// The same line for a failed write to standard output, then the end, status 1.
+[[noreturn]] void fail_on_output(int error_number);

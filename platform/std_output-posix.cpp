@@ -1,0 +1,168 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/host_report.h"
+#include "platform/std_output.h"
+
+namespace {
+
+constexpr std::size_t buffer_bytes = 128 * 1024;
+char buffer[buffer_bytes];
+std::size_t used = 0;
+bool capturing = false;
+std::string captured;
+
+void write_all(const char* bytes, std::size_t length) {
+    if (capturing) {
+        captured.append(bytes, length);
+        return;
+    }
+    while (length > 0) {
+        ssize_t n = write(STDOUT_FILENO, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail_on_output(errno);
+        if (n == 0) fail_on_output(EIO);
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void append_raw(const char* bytes, std::size_t length) {
+    if (length > buffer_bytes - used) {
+        out_flush();
+        if (length >= buffer_bytes) {
+            write_all(bytes, length);
+            return;
+        }
+    }
+    std::memcpy(buffer + used, bytes, length);
+    used += length;
+}
+
+void pad(std::size_t columns) {
+    static const char spaces[] = "                                ";
+    while (columns > 0) {
+        std::size_t step = columns < sizeof spaces - 1 ? columns : sizeof spaces - 1;
+        append_raw(spaces, step);
+        columns -= step;
+    }
+}
+
+std::size_t format_decimal(int value, char* digits_end) {
+    char* p = digits_end;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = '-';
+    return static_cast<std::size_t>(digits_end - p);
+}
+
+void out_field(const char* bytes, std::size_t length, int width, bool left) {
+    std::size_t columns = width > 0 ? static_cast<std::size_t>(width) : 0;
+    std::size_t fill = columns > length ? columns - length : 0;
+    if (!left) pad(fill);
+    out_write(bytes, length);
+    if (left) pad(fill);
+}
+
+}  // namespace
+
+void out_write(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', length));
+        if (lf == nullptr) {
+            append_raw(bytes, length);
+            return;
+        }
+        std::size_t before = static_cast<std::size_t>(lf - bytes);
+        append_raw(bytes, before);
+        append_raw("\r\n", 2);
+        bytes = lf + 1;
+        length -= before + 1;
+    }
+}
+
+void out_text(std::string_view text) { out_write(text.data(), text.size()); }
+
+void out_byte(char byte) {
+    if (byte == '\n') {
+        append_raw("\r\n", 2);
+    } else {
+        append_raw(&byte, 1);
+    }
+}
+
+void write_line(std::string_view text) {
+    out_text(text);
+    append_raw("\r\n", 2);
+}
+
+void out_decimal(int value, int width) {
+    char digits[16];
+    std::size_t length = format_decimal(value, digits + sizeof digits);
+    out_field(digits + sizeof digits - length, length, width, false);
+}
+
+void out_printf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const char* p = format;
+    while (*p != '\0') {
+        const char* percent = std::strchr(p, '%');
+        if (percent == nullptr) {
+            out_write(p, std::strlen(p));
+            break;
+        }
+        out_write(p, static_cast<std::size_t>(percent - p));
+        p = percent + 1;
+        bool left = false;
+        if (*p == '-') {
+            left = true;
+            ++p;
+        }
+        int width = 0;
+        while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+        char conversion = *p;
+        if (conversion == '\0') break;
+        ++p;
+        if (conversion == 'd') {
+            char digits[16];
+            std::size_t length = format_decimal(va_arg(arguments, int), digits + sizeof digits);
+            out_field(digits + sizeof digits - length, length, width, left);
+        } else if (conversion == 's') {
+            const char* text = va_arg(arguments, const char*);
+            out_field(text, std::strlen(text), width, left);
+        } else if (conversion == 'c') {
+            char byte = static_cast<char>(va_arg(arguments, int));
+            out_field(&byte, 1, width, left);
+        } else {
+            out_write(&conversion, 1);
+        }
+    }
+    va_end(arguments);
+}
+
+void out_flush() {
+    std::size_t length = used;
+    used = 0;
+    write_all(buffer, length);
+}
+
+void out_capture_begin() {
+    out_flush();
+    captured.clear();
+    capturing = true;
+}
+
+std::string out_capture_end() {
+    out_flush();
+    capturing = false;
+    std::string result;
+    result.swap(captured);
+    return result;
+}

@@ -1,0 +1,27 @@
+// Standard output as a DOS text stream: every LF goes out as CR LF, every other
+// byte (a CR too) unchanged. Buffered in large blocks, flushed by dos_exit.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+void out_write(const char* bytes, std::size_t length);
+void out_text(std::string_view text);
+void out_byte(char byte);
+
+// printf's behaviour for the conversions the programs use: %d, %s and %c with
+// an optional "-" flag and a field width, and %%.
+void out_printf(const char* format, ...);
+
+// Writes the text and then one line end of its own.
+void write_line(std::string_view text);
+
+// A signed decimal number right-justified in width columns, as "%4d" writes it.
+void out_decimal(int value, int width);
+
+void out_flush();
+
+// Test seam: output is collected in memory until capture ends.
+void out_capture_begin();
+std::string out_capture_end();

@@ -1,0 +1,198 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host_path.h"
+#include "platform/host_report.h"
+#include "platform/text_stream.h"
+
+namespace {
+
+constexpr std::size_t block_bytes = 128 * 1024;
+
+// The first byte of the buffer is kept free for a CR held back from the block before.
+void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string_view name) {
+    stream.fd = fd;
+    stream.line_ends = line_ends;
+    if (!stream.buffer) stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
+    stream.start = 0;
+    stream.end = 0;
+    stream.host_ended = false;
+    stream.held_cr = false;
+    stream.name.assign(name.data(), name.size());
+}
+
+std::size_t drop_every_cr(char* bytes, std::size_t length) {
+    char* cr = static_cast<char*>(std::memchr(bytes, '\r', length));
+    if (cr == nullptr) return length;
+    char* out = cr;
+    char* in = cr + 1;
+    char* end = bytes + length;
+    while (in < end) {
+        char* next = static_cast<char*>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
+        char* stop = next == nullptr ? end : next;
+        std::size_t run = static_cast<std::size_t>(stop - in);
+        std::memmove(out, in, run);
+        out += run;
+        in = stop + 1;
+    }
+    return static_cast<std::size_t>(out - bytes);
+}
+
+std::size_t drop_cr_before_lf(char* bytes, std::size_t length) {
+    char* out = bytes;
+    char* in = bytes;
+    char* end = bytes + length;
+    while (in < end) {
+        char* lf = static_cast<char*>(std::memchr(in, '\n', static_cast<std::size_t>(end - in)));
+        if (lf == nullptr) {
+            std::memmove(out, in, static_cast<std::size_t>(end - in));
+            out += end - in;
+            break;
+        }
+        std::size_t run = static_cast<std::size_t>(lf - in);
+        if (run > 0 && lf[-1] == '\r') --run;
+        std::memmove(out, in, run);
+        out += run;
+        *out++ = '\n';
+        in = lf + 1;
+    }
+    return static_cast<std::size_t>(out - bytes);
+}
+
+ssize_t read_block(int fd, char* into, std::size_t length) {
+    for (;;) {
+        ssize_t n = read(fd, into, length);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+// Reads and cooks the next block; false once nothing more is to come.
+bool refill(TextStream& stream) {
+    char* base = stream.buffer.get();
+    while (!stream.host_ended) {
+        std::size_t held = 0;
+        if (stream.held_cr) {
+            base[0] = '\r';
+            held = 1;
+            stream.held_cr = false;
+        }
+        ssize_t n = read_block(stream.fd, base + held, block_bytes);
+        if (n < 0) {
+            report_host_problem(stream.name, errno);
+            n = 0;
+        }
+        std::size_t fresh = static_cast<std::size_t>(n);
+        if (fresh == 0) stream.host_ended = true;
+        char* stop = static_cast<char*>(std::memchr(base + held, 0x1A, fresh));
+        if (stop != nullptr) {
+            fresh = static_cast<std::size_t>(stop - (base + held));
+            stream.host_ended = true;
+        }
+        std::size_t length = held + fresh;
+        if (stream.line_ends == LineEnds::drop_every_cr) {
+            length = drop_every_cr(base, length);
+        } else {
+            length = drop_cr_before_lf(base, length);
+            if (length > 0 && base[length - 1] == '\r' && !stream.host_ended) {
+                stream.held_cr = true;
+                --length;
+            }
+        }
+        stream.start = 0;
+        stream.end = length;
+        if (length > 0) return true;
+    }
+    return false;
+}
+
+bool have_bytes(TextStream& stream) { return stream.start < stream.end || refill(stream); }
+
+}  // namespace
+
+bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
+               WhenMissing when_missing) {
+    HostDirectory directory;
+    std::string_view last;
+    std::string host_path;
+    struct stat status;
+    Lookup found = resolve_directory_part(path, directory, last);
+    if (found == Lookup::found) {
+        if (last.empty() || last == "." || last == "..") return false;
+        found = find_entry(directory, last, path, host_path, status);
+    }
+    if (found == Lookup::missing && when_missing == WhenMissing::report) {
+        report_host_problem(path, ENOENT);
+    }
+    if (found != Lookup::found) return false;
+    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT || when_missing == WhenMissing::report) {
+            report_host_problem(path, errno);
+        }
+        return false;
+    }
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(fd);
+        return false;
+    }
+    prepare(stream, fd, line_ends, path);
+    return true;
+}
+
+void text_open_stdin(TextStream& stream, LineEnds line_ends) {
+    prepare(stream, STDIN_FILENO, line_ends, "standard input");
+}
+
+void text_close(TextStream& stream) {
+    if (stream.fd > STDIN_FILENO) close(stream.fd);
+    stream.fd = -1;
+}
+
+int text_read_line(TextStream& stream, char* line, int limit) {
+    std::size_t want = limit > 1 ? static_cast<std::size_t>(limit - 1) : 0;
+    std::size_t got = 0;
+    while (got < want && have_bytes(stream)) {
+        const char* from = stream.buffer.get() + stream.start;
+        std::size_t take = std::min(stream.end - stream.start, want - got);
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', take));
+        if (lf != nullptr) take = static_cast<std::size_t>(lf - from) + 1;
+        std::memcpy(line + got, from, take);
+        got += take;
+        stream.start += take;
+        if (lf != nullptr) break;
+    }
+    if (limit > 0) line[got] = '\0';
+    return static_cast<int>(got);
+}
+
+bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line) {
+    if (!have_bytes(stream)) return false;
+    const char* from = stream.buffer.get() + stream.start;
+    std::size_t available = stream.end - stream.start;
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', available));
+    if (lf != nullptr) {
+        std::size_t length = static_cast<std::size_t>(lf - from) + 1;
+        line = std::string_view(from, length);
+        stream.start += length;
+        return true;
+    }
+    // The line runs past this block: gather it, block by block.
+    spill.assign(from, available);
+    stream.start = stream.end;
+    while (have_bytes(stream)) {
+        from = stream.buffer.get() + stream.start;
+        available = stream.end - stream.start;
+        lf = static_cast<const char*>(std::memchr(from, '\n', available));
+        std::size_t take = lf == nullptr ? available : static_cast<std::size_t>(lf - from) + 1;
+        spill.append(from, take);
+        stream.start += take;
+        if (lf != nullptr) break;
+    }
+    line = spill;
+    return true;
+}

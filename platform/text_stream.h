@@ -1,0 +1,41 @@
+// Text-stream input as DOS gives it: files by DOS path, and standard input.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class LineEnds {
+    drop_every_cr,     // every CR is dropped wherever it stands
+    drop_cr_before_lf  // only a CR directly before an LF is dropped
+};
+
+enum class WhenMissing { report, quiet };
+
+struct TextStream {
+    int fd = -1;
+    LineEnds line_ends = LineEnds::drop_every_cr;
+    std::unique_ptr<char[]> buffer;
+    std::size_t start = 0;  // delivered up to here
+    std::size_t end = 0;    // cooked bytes up to here
+    bool host_ended = false;
+    bool held_cr = false;  // a CR at a block's end waits for the next byte
+    std::string name;      // as the program gave it, for reports
+};
+
+// Fails when the path does not resolve, names a directory or cannot be opened;
+// a failure other than absence is always reported, absence unless quiet.
+bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
+               WhenMissing when_missing = WhenMissing::report);
+void text_open_stdin(TextStream& stream, LineEnds line_ends);
+void text_close(TextStream& stream);
+
+// At most limit - 1 bytes, through the next LF, which stays, then a NUL. Returns
+// the bytes delivered (NUL bytes inside the line count); 0 at the end.
+int text_read_line(TextStream& stream, char* line, int limit);
+
+// The next whole line of any length, its LF included when it has one: a view
+// into the stream's block while the line lies in it, else into spill. Valid
+// until the next read. False at the end.
+bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line);
