@@ -1,0 +1,66 @@
+#include "kanjirestore/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<KanjiTable> sample_table() {
+    auto table = std::make_unique<KanjiTable>();
+    const char* texts[] = {"AAA", "ABC", "XYZ", "", "", "FIVE", "", "", "", "", "", "",
+                           "TWELVE", "_KNJ_000"};
+    int n = 0;
+    for (const char* text : texts) std::strcpy(table->records[n++], text);
+    table->record_count = 10;
+    return table;
+}
+
+struct RestoreCase {
+    std::string line;
+    std::string restored;
+};
+
+TEST(RestoreLine, EveryPlaceholderIsReplacedByItsRecord) {
+    auto table = sample_table();
+    const RestoreCase cases[] = {
+        {"no placeholder", "no placeholder"},
+        {"_KNJ_000", "AAA"},
+        {"x=_KNJ_001 _KNJ_002;", "x=ABC XYZ;"},
+        {"_KNJ_001_KNJ_002", "ABCXYZ"},
+        {"_KNJ_0012", "ABC2"},
+        {"_KNJ_abc!", "AAA!"},
+        {"_KNJ_ 12", "TWELVE"},
+        {"_KNJ_\t12", "TWELVE"},
+        {"_KNJ_+05", "FIVE"},
+        {"_KNJ_500.", "."},
+        {"_KNJ_-01.", "."},
+        {"_knj_001", "_knj_001"},
+        {"_KNJ_013", "_KNJ_000"},  // a replacement text is never searched
+        {"__KNJ_001", "_ABC"},
+        {"\x83_KNJ_001", "\x83" "ABC"},  // no stepping over double-byte characters
+        {"end _KNJ_01", "end ABC"},
+        {"end _KNJ_", "end AAA"},
+        {"\r_KNJ_002\r", "\rXYZ\r"},
+        {std::string("a\0_KNJ_001\0b", 12), std::string("a\0ABC\0b", 7)},
+    };
+    std::string output;
+    for (const RestoreCase& c : cases) {
+        restore_line(c.line, *table, output);
+        EXPECT_EQ(output, c.restored) << c.line;
+    }
+}
+
+TEST(PlaceholderNumber, OnlyTheThreeBytesAfterThePrefixCount) {
+    EXPECT_EQ(placeholder_number("_KNJ_999", 0), 999);
+    EXPECT_EQ(placeholder_number("_KNJ_0123", 0), 12);
+    EXPECT_EQ(placeholder_number("_KNJ_-12", 0), -12);
+    EXPECT_EQ(placeholder_number("_KNJ_  7", 0), 7);
+    EXPECT_EQ(placeholder_number("_KNJ_   7", 0), 0);
+    EXPECT_EQ(placeholder_number("_KNJ_1", 0), 1);
+    EXPECT_EQ(placeholder_number("x_KNJ_042", 1), 42);
+}
+
+}  // namespace

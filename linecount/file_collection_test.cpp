@@ -1,0 +1,106 @@
+#include "linecount/file_collection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "linecount/vimro.h"
+#include "platform/std_output.h"
+#include "tests/sjis.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+struct SplitCase {
+    const char* argument;
+    const char* start_directory;
+    const char* file_pattern;
+};
+
+TEST(SplitArgument, AtTheRightmostBackslashOrColon) {
+    const SplitCase cases[] = {
+        {"a:\\*.asm", "a:\\", "*.asm"},
+        {"a:*.asm", "a:\\", "*.asm"},
+        {"a:\\src\\*.asm", "a:\\src\\", "*.asm"},
+        {"a:src\\*.asm", "a:src\\", "*.asm"},
+        {"\\*.asm", "\\", "*.asm"},
+        {"a:\\src\\", "a:\\src\\", ""},
+        {"a:", "a:\\", ""},
+        {"*.asm", "", "*.asm"},
+        {"src/*.asm", "src/", "*.asm"},
+        {"/usr/src/*.s", "/usr/src/", "*.s"},
+        {"a:\\src/x.asm", "a:\\", "src/x.asm"},
+        // No Shift-JIS awareness: the second byte of 表 splits.
+        {"\x95\x5c.asm", "\x95\x5c", ".asm"},
+    };
+    for (const SplitCase& c : cases) {
+        ArgumentSplit split = split_argument(c.argument);
+        EXPECT_EQ(split.start_directory, c.start_directory) << c.argument;
+        EXPECT_EQ(split.file_pattern, c.file_pattern) << c.argument;
+    }
+}
+
+class CollectFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.write("A.ASM", "");
+        tree.write("B.asm", "");
+        tree.write(".dot.ASM", "");
+        tree.write("SUB/A.ASM", "");
+        tree.write("SUB/DEEP/C.ASM", "");
+        tree.write("SUB/NOTE.TXT", "");
+        tree.write(".HID/X.ASM", "");
+        tree.write("DIR.EXT/Y.ASM", "");
+        tree.make_dir("EMPTY");
+    }
+    TempTree tree;
+    WorkingDirectory here{tree.root()};
+};
+
+TEST_F(CollectFilesTest, WalksDepthFirstIntoDirectoriesWithoutExtension) {
+    std::vector<std::string> order;
+    {
+        FileList list;
+        ASSERT_TRUE(start_file_list(list));
+        ASSERT_TRUE(collect_files("", "*.ASM", list));
+        for (FileEntry* e = list.head->next; e->next != nullptr; e = e->next) {
+            order.push_back(std::string(e->dir) + "|" + e->name);
+        }
+        EXPECT_EQ(list.head->size, 4u);
+    }
+    heap_release_all();
+    EXPECT_EQ(order, (std::vector<std::string>{"SUB\\|A.ASM", "|A.ASM", "|B.asm",
+                                               "SUB\\DEEP\\|C.ASM"}));
+}
+
+TEST_F(CollectFilesTest, OutOfMemoryEndsTheRunWithItsMessageAndStatusOne) {
+    const std::string collecting = crlf(sjis("ファイル名抽出中・・・\n"));
+    const std::string no_memory = crlf(sjis("メモリが足りません\n"));
+    struct Case {
+        long allocations;
+        std::string output;
+    };
+    const Case cases[] = {
+        {0, no_memory},                // the head sentinel
+        {1, no_memory},                // the tail sentinel
+        {2, collecting + no_memory},   // the first directory text
+        {3, collecting + no_memory},   // the first entry
+        {6, collecting + no_memory},   // during the walk below
+    };
+    char program[] = "vimro";
+    char pattern[] = "*.ASM";
+    char* argv[] = {program, pattern, nullptr};
+    for (const Case& c : cases) {
+        heap_fail_after(c.allocations);
+        out_capture_begin();
+        int status = vimro_main(2, argv);
+        std::string out = out_capture_end();
+        heap_fail_after(-1);
+        heap_release_all();
+        EXPECT_EQ(status, 1) << c.allocations;
+        EXPECT_EQ(out, c.output) << c.allocations;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "platform/dir_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/text_stream.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+std::vector<std::string> names_found(const std::string& path, unsigned char mask) {
+    TransferArea area;
+    set_transfer_area(&area);
+    std::vector<std::string> names;
+    for (bool found = find_first(path, mask); found; found = find_next()) {
+        names.push_back(area.record.name);
+    }
+    return names;
+}
+
+SearchRecord first_record(const std::string& path, unsigned char mask) {
+    TransferArea area;
+    set_transfer_area(&area);
+    EXPECT_TRUE(find_first(path, mask)) << path;
+    return area.record;
+}
+
+class DirSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.write("B.TXT", "12345");
+        tree.write("a.txt", "");
+        tree.write("RO.TXT", "");
+        tree.chmod("RO.TXT", 0444);
+        tree.write(".hidden", "");
+        tree.write("ZZ/inner.txt", "");
+        tree.make_dir("Zdir.ext");
+        tree.make_dir(".hdir");
+        tree.fifo("fifo.txt");
+        tree.socket("sock.txt");
+        tree.symlink("ZZ", "linkdir");
+        tree.symlink("nowhere", "broken.txt");
+        tree.symlink("B.TXT", "linkfile.txt");
+        reset_platform_state();
+    }
+    TempTree tree;
+    WorkingDirectory here{tree.root()};
+    using Names = std::vector<std::string>;
+};
+
+TEST_F(DirSearchTest, EntriesInByteOrderWithoutHiddenOrSystemEntries) {
+    EXPECT_EQ(names_found("*.*", 0x10),
+              (Names{"B.TXT", "RO.TXT", "ZZ", "Zdir.ext", "a.txt", "linkfile.txt"}));
+    EXPECT_EQ(names_found("*.*", 0), (Names{"B.TXT", "RO.TXT", "a.txt", "linkfile.txt"}));
+    EXPECT_EQ(names_found("*.", 0x10), (Names{"ZZ"}));
+    EXPECT_EQ(names_found("ZZ\\*.*", 0x10), (Names{".", "..", "inner.txt"}));
+    EXPECT_EQ(names_found("ZZ\\*.", 0x10), (Names{".", ".."}));
+    EXPECT_EQ(names_found("ZZ\\*.TXT", 0x10), (Names{"inner.txt"}));
+    EXPECT_EQ(names_found("ZZ\\", 0x10), Names{});
+    EXPECT_EQ(names_found("NOSUCH\\*.*", 0x10), Names{});
+    EXPECT_EQ(host_problem_count(), 0);
+}
+
+TEST_F(DirSearchTest, AttributesAndSizes) {
+    SearchRecord read_only = first_record("RO.TXT", 0);
+    EXPECT_EQ(read_only.attribute, 0x21);
+    SearchRecord plain = first_record("B.TXT", 0);
+    EXPECT_EQ(plain.attribute, 0x20);
+    EXPECT_EQ(plain.size, 5u);
+    SearchRecord link = first_record("linkfile.txt", 0);
+    EXPECT_EQ(link.attribute, 0x20);
+    EXPECT_EQ(link.size, 5u);
+    EXPECT_EQ(first_record("ZZ", 0x10).attribute, 0x10);
+}
+
+TEST_F(DirSearchTest, SearchesInSeparateAreasResume) {
+    TransferArea outer, inner;
+    std::vector<std::string> seen;
+    set_transfer_area(&outer);
+    for (bool found = find_first("*.*", 0x10); found;) {
+        seen.push_back(outer.record.name);
+        if (outer.record.name == "ZZ") {
+            set_transfer_area(&inner);
+            for (bool deeper = find_first("ZZ\\*.*", 0); deeper; deeper = find_next()) {
+                seen.push_back("ZZ/" + inner.record.name);
+            }
+        }
+        set_transfer_area(&outer);
+        found = find_next();
+    }
+    EXPECT_EQ(seen, (Names{"B.TXT", "RO.TXT", "ZZ", "ZZ/inner.txt", "Zdir.ext", "a.txt",
+                           "linkfile.txt"}));
+    EXPECT_FALSE(find_next());  // a finished search stays finished
+}
+
+TEST_F(DirSearchTest, AFileRemovedAfterFindFirstIsStillReturned) {
+    TransferArea area;
+    set_transfer_area(&area);
+    ASSERT_TRUE(find_first("*.TXT", 0));
+    tree.remove("a.txt");
+    std::vector<std::string> rest;
+    while (find_next()) rest.push_back(area.record.name);
+    EXPECT_EQ(rest, (Names{"RO.TXT", "a.txt", "linkfile.txt"}));
+}
+
+TEST_F(DirSearchTest, PathsResolveAsDosDoesFromTheWorkingDirectory) {
+    tree.write("SUB/DATA.TXT", "");
+    tree.write("SUB/data.txt", "");
+    tree.write("SUB/Only.Txt", "");
+    reset_platform_state();
+    EXPECT_EQ(names_found("sub\\ONLY.TXT", 0), Names{"Only.Txt"});
+    EXPECT_EQ(names_found("A:\\SUB\\..\\B.TXT", 0), Names{"B.TXT"});
+    EXPECT_EQ(names_found("c:sub\\data.*", 0), (Names{"DATA.TXT", "data.txt"}));
+    EXPECT_EQ(names_found("..\\*.*", 0x10), Names{});
+    EXPECT_EQ(names_found("SUB\\..\\..\\*.*", 0x10), Names{});
+    EXPECT_EQ(names_found("AB:\\*.*", 0x10), Names{});
+    EXPECT_EQ(names_found("linkdir\\*.*", 0x10), Names{});  // a link is no directory
+    EXPECT_EQ(names_found(tree.path("ZZ") + "/*.TXT", 0), Names{"inner.txt"});
+
+    // The exact name wins; else the first equal name in byte order.
+    TextStream stream;
+    tree.write("SUB/DATA.TXT", "upper\n");
+    tree.write("SUB/data.txt", "lower\n");
+    char line[16];
+    ASSERT_TRUE(text_open(stream, "SUB\\data.txt", LineEnds::drop_every_cr));
+    text_read_line(stream, line, sizeof line);
+    EXPECT_STREQ(line, "lower\n");
+    text_close(stream);
+    ASSERT_TRUE(text_open(stream, "Sub\\Data.txt", LineEnds::drop_every_cr));
+    text_read_line(stream, line, sizeof line);
+    EXPECT_STREQ(line, "upper\n");
+    text_close(stream);
+}
+
+TEST(PackDosTime, PacksLocalTimeWithinDosRange) {
+    const char* saved = std::getenv("TZ");
+    std::string previous = saved != nullptr ? saved : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct Case {
+        long long seconds;
+        std::uint16_t time;
+        std::uint16_t date;
+    };
+    const Case cases[] = {
+        {0, 0, 0x21},                                   // before 1980: 1980-01-01 00:00:00
+        {315532800, 0, 0x21},                           // 1980-01-01 00:00:00
+        {951831958, (13 << 11) | (45 << 5) | 29, (20 << 9) | (2 << 5) | 29},  // 2000-02-29 13:45:58
+        {5000000000LL, (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},
+    };
+    for (const Case& c : cases) {
+        std::uint16_t time, date;
+        pack_dos_time(c.seconds, time, date);
+        EXPECT_EQ(time, c.time) << c.seconds;
+        EXPECT_EQ(date, c.date) << c.seconds;
+    }
+    if (saved != nullptr) {
+        setenv("TZ", previous.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+}  // namespace
