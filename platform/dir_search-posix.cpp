@@ -16,6 +16,15 @@ namespace {
 
 TransferArea* current_area = nullptr;
 
+// Both passes of a walk ask for an unreadable directory; it is reported once.
+std::string last_unreadable;
+
+void report_unreadable(std::string_view path, const HostDirectory& directory, int error_number) {
+    if (directory.path == last_unreadable) return;
+    last_unreadable = directory.path;
+    report_host_problem(path, error_number);
+}
+
 struct OwnOutput {
     bool known = false;
     dev_t device = 0;
@@ -60,11 +69,15 @@ SearchRecord record_of(std::string_view name, const struct stat& status) {
 
 // The status DOS sees: a link to a regular file is that file; everything that is
 // neither a regular file nor a real directory is a system entry, never returned.
+// error_number is set when the host refused to say what the entry is.
 bool visible_status(int directory_fd, const char* name, unsigned char type, bool want_directories,
-                    struct stat& status) {
+                    struct stat& status, int& error_number) {
     if (type == DT_DIR && !want_directories) return false;
     if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return false;
-    if (fstatat(directory_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (fstatat(directory_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) error_number = errno;
+        return false;
+    }
     if (S_ISLNK(status.st_mode)) {
         if (fstatat(directory_fd, name, &status, 0) != 0) return false;
         if (!S_ISREG(status.st_mode)) return false;
@@ -93,7 +106,7 @@ bool take_snapshot(std::string_view path, unsigned char mask, std::vector<Search
     if (pattern.empty()) return false;
     int fd = open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) report_host_problem(path, errno);
+        if (errno != ENOENT && errno != ENOTDIR) report_unreadable(path, directory, errno);
         return false;
     }
     DIR* stream = fdopendir(fd);
@@ -108,12 +121,14 @@ bool take_snapshot(std::string_view path, unsigned char mask, std::vector<Search
         if (entry->d_name[0] == '.') continue;
         if (!dos_match(pattern, entry->d_name)) continue;
         struct stat status;
-        if (visible_status(fd, entry->d_name, entry->d_type, want_directories, status)) {
+        int refused = 0;
+        if (visible_status(fd, entry->d_name, entry->d_type, want_directories, status, refused)) {
             found.push_back(record_of(entry->d_name, status));
         }
+        if (refused != 0) report_unreadable(path, directory, refused);
         errno = 0;
     }
-    if (errno != 0) report_host_problem(path, errno);
+    if (errno != 0) report_unreadable(path, directory, errno);
     closedir(stream);
     std::sort(found.begin(), found.end(), byte_order);
     if (want_directories && !directory.is_root && (pattern == "*.*" || pattern == "*.")) {

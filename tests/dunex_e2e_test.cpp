@@ -1,1 +1,115 @@
+// dunex run as a user runs it, in fixture trees made for each test.
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/run_program.h"
+#include "tests/sjis.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+RunResult dunex(const TempTree& tree, const std::vector<std::string>& arguments) {
+    RunOptions options;
+    options.working_directory = tree.root();
+    return run_program(DUNEX_PATH, arguments, options);
+}
+
+std::string header(const std::string& path) { return "\f   \r\n" + path + "\r\n   "; }
+
+TEST(Dunex, WithoutArgumentsWritesTheUsageText) {
+    TempTree tree;
+    RunResult result = dunex(tree, {});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              crlf(sjis("\n\n使い方（ワイルドカードも使えます）\n\n"
+                        "dunex ［－表示行数 －L復改する桁数 －G］ ﾌｧｲﾙ名 ﾌｧｲﾙ名 ・・・ <CR>\n\n"
+                        "        -G を指定すると行番号をつけません\n\n"
+                        "例  dunex A:\\????2.C\n\n"
+                        "    dunex -30 A:\\*.H E:\\*.H F:\\*.H\n\n"
+                        "    dunex -L80 *.C\n\n"
+                        "    dunex -G -L50 S?????.ASM\n\n")));
+    EXPECT_EQ(dunex(tree, {"-30"}).out, "");
+}
+
+class DunexTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.write("TEST2.C", "int main;\r\nreturn 0;\r\n");
+        tree.write("B.C", "b\n");
+        tree.write("SUB/TEST2.C", "sub\n");
+        tree.write("SUB/DEEP/X.C", "x1\nx2\nx3\n");
+        tree.write("SUB/NOTE.TXT", "note\n");
+        tree.make_dir("DIR.C");
+        tree.write("README", "readme\n");
+        tree.write("README.TXT", "not this\n");
+    }
+    TempTree tree;
+};
+
+TEST_F(DunexTree, ListsEveryMatchingFileDepthFirstAfterItsHeader) {
+    const std::string all =
+        header("\\B.C") + "   1: b\r\n" +
+        header("\\TEST2.C") + "   1: int main;\r\n   2: return 0;\r\n" +
+        header("\\SUB\\TEST2.C") + "   1: sub\r\n" +
+        header("\\SUB\\DEEP\\X.C") + "   1: x1\r\n   2: x2\r\n   3: x3\r\n";
+    EXPECT_EQ(dunex(tree, {"*.C"}).out, all);
+    EXPECT_EQ(dunex(tree, {"\\*.C"}).out, all);
+    EXPECT_EQ(dunex(tree, {"a:*.c"}).out,
+              header("a:\\B.C") + "   1: b\r\n" + header("a:\\TEST2.C") +
+                  "   1: int main;\r\n   2: return 0;\r\n" + header("a:\\SUB\\TEST2.C") +
+                  "   1: sub\r\n" + header("a:\\SUB\\DEEP\\X.C") +
+                  "   1: x1\r\n   2: x2\r\n   3: x3\r\n");
+    EXPECT_EQ(dunex(tree, {"README"}).out, header("\\README") + "   1: readme\r\n");
+    EXPECT_EQ(dunex(tree, {"SUB\\DEEP\\X.C", "sub/deep/x.c"}).out,
+              header("SUB\\DEEP\\X.C") + "   1: x1\r\n   2: x2\r\n   3: x3\r\n" +
+                  header("sub/deep\\X.C") + "   1: x1\r\n   2: x2\r\n   3: x3\r\n");
+    EXPECT_EQ(dunex(tree, {"SUB\\"}).out, "");
+    EXPECT_EQ(dunex(tree, {"NOSUCH\\*.C"}).out, "");
+}
+
+TEST_F(DunexTree, OptionsApplyToEveryFile) {
+    EXPECT_EQ(dunex(tree, {"-2", "-G", "SUB\\*.C"}).out,
+              header("SUB\\TEST2.C") + "sub\r\n" + header("SUB\\DEEP\\X.C") + "x1\r\nx2\r\n");
+    EXPECT_EQ(dunex(tree, {"-L2", "SUB\\DEEP\\*.C"}).out,
+              header("SUB\\DEEP\\X.C") + "   1: x1\r\n   2: x2\r\n   3: x3\r\n");
+    EXPECT_EQ(dunex(tree, {"-l1", "SUB\\DEEP\\*.C"}).out,
+              header("SUB\\DEEP\\X.C") +
+                  "   1: x\r\n      1\r\n   2: x\r\n      2\r\n   3: x\r\n      3\r\n");
+    EXPECT_EQ(dunex(tree, {"-0", "B.C"}).out, header("\\B.C"));
+    // The range of file arguments is counted: here it holds only "-30".
+    EXPECT_EQ(dunex(tree, {"B.C", "-30"}).out, "");
+}
+
+TEST(Dunex, HostileTreesEndAndListTheRest) {
+    TempTree tree;
+    tree.write("GOOD.C", "good\n");
+    tree.fifo("PIPE.C");
+    tree.symlink(".", "LOOP");
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "D/";
+    tree.write(deep + "DEEP.C", "deep\n");
+    tree.write("LONG.C", std::string(10 * 1024 * 1024, 'x') + "\n");
+    tree.write("BIN.C", std::string("\0\xff\x1b\n\xff\0z\n", 8));
+    RunResult plain = dunex(tree, {"*.C"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_NE(plain.out.find(header("\\BIN.C") + "   1: \r\n   2: \xff\r\n"), std::string::npos);
+    EXPECT_NE(plain.out.find(header("\\GOOD.C") + "   1: good\r\n"), std::string::npos);
+    std::string deep_dos = "\\" + deep + "DEEP.C";
+    for (char& c : deep_dos) {
+        if (c == '/') c = '\\';
+    }
+    EXPECT_NE(plain.out.find(header(deep_dos) + "   1: deep\r\n"), std::string::npos);
+    EXPECT_EQ(plain.out.find("PIPE"), std::string::npos);
+    EXPECT_EQ(plain.out.find("LOOP"), std::string::npos);
+    // 20520 pieces of 511 bytes and the last 40, each with its number.
+    EXPECT_NE(plain.out.find("20521: " + std::string(40, 'x') + "\r\n"), std::string::npos);
+    EXPECT_EQ(plain.out.find("20522: "), std::string::npos);
+    RunResult folded = dunex(tree, {"-L80", "LONG.C"});
+    EXPECT_EQ(folded.status, 0);
+    EXPECT_NE(folded.out.find("   1: " + std::string(80, 'x') + "\r\n      " + std::string(80, 'x')),
+              std::string::npos);
+}
+
+}  // namespace

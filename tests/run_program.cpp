@@ -49,6 +49,8 @@ bool drop_to_nobody() {
         _exit(125);
     }
     if (options.unprivileged && !drop_to_nobody()) _exit(124);
+    // A program that hangs (on a FIFO, say) fails its test instead of stopping the suite.
+    alarm(options.time_limit);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -1,1 +1,112 @@
+// vimro run as a user runs it, in fixture trees made for each test.
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/run_program.h"
+#include "tests/sjis.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+const std::string header =
+    std::string(38, ' ') + "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n";
+
+RunResult vimro(const TempTree& tree, const std::vector<std::string>& arguments) {
+    RunOptions options;
+    options.working_directory = tree.root();
+    return run_program(VIMRO_PATH, arguments, options);
+}
+
+TEST(Vimro, WithoutArgumentWritesTheUsageText) {
+    TempTree tree;
+    RunResult result = vimro(tree, {});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, crlf(sjis("アセンブラソースカウントプログラム\n\n使用法\n\n"
+                                    "ｖｉｍｒｏ  ファイル名\n\n例\n\n    vimro a:\\*.asm\n")));
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Vimro, ReportsEveryMatchingFileOfTheTreeInNameOrder) {
+    TempTree tree;
+    tree.write("SRC/MAIN.ASM",
+               "; main program\r\n"
+               "start:\tmov\tax,1\t; one\r\n"
+               "\r\n"
+               "\tdb\t';'\r\n"
+               "  \t\r\n"
+               "\tend");
+    tree.write("SRC/LIB/MAIN.ASM", "\tnop\n");
+    tree.write("SRC/LIB/A.ASM", "");
+    tree.write("SRC/NOEXT", "x\n");
+    tree.write("SRC/README.TXT", "not counted\n");
+    tree.write("SRC/.HIDDEN.ASM", "x\n");
+    tree.write("SRC/.GIT/X.ASM", "x\n");
+    tree.write("SRC/OBJ.D/X.ASM", "x\n");
+    tree.write("SRC/A_VERY_LONG_DIRECTORY_NAME/LONGFILENAME.ASM", "x\n");
+    RunResult result = vimro(tree, {"a:src\\*.ASM"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              crlf(sjis("ファイル名抽出中・・・\n" + header +
+                        "a:src\\LIB\\               A       .ASM      0      0      0            0    0\n"
+                        "a:src\\A_VERY_LONG_DIRECTORY_NAME\\LONGFILENAME.ASM      1      1      0"
+                        "            0    0\n"
+                        "a:src\\LIB\\               MAIN    .ASM      1      1      0            0    0\n"
+                        "a:src\\                   MAIN    .ASM      6      3      1            2    2\n"
+                        "\nトータル                                   8      5      1            2    2\n")));
+    RunResult no_extension = vimro(tree, {"src/NOEXT"});
+    EXPECT_EQ(no_extension.out.substr(no_extension.out.find("\r\n", 30) + 2, 44),
+              "src/                     NOEXT   .         1");
+}
+
+TEST(Vimro, EmptyListAndMissingStartDirectory) {
+    TempTree tree;
+    const std::string empty = crlf(sjis(
+        "ファイル名抽出中・・・\n" + header +
+        "\nトータル                                   0      0      0            0    0\n"));
+    EXPECT_EQ(vimro(tree, {"*.ASM"}).out, empty);
+    EXPECT_EQ(vimro(tree, {"NOSUCH\\*.ASM"}).out, empty);
+    EXPECT_EQ(vimro(tree, {"a:"}).out, empty);
+}
+
+TEST(Vimro, HostileTreesEndAndReportTheRest) {
+    TempTree tree;
+    tree.write("GOOD.ASM", "a\n");
+    tree.fifo("PIPE.ASM");
+    tree.socket("SOCK.ASM");
+    tree.symlink(".", "LOOP");
+    tree.symlink("LOOP", "LOOP2");
+    tree.symlink("GOOD.ASM", "LINK.ASM");
+    tree.symlink("NOWHERE.ASM", "BROKEN.ASM");
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "D/";
+    tree.write(deep + "DEEP.ASM", "deep\n");
+    tree.write("LONG.ASM", std::string(10 * 1024 * 1024, 'x') + "\n");
+    tree.write("BIN.ASM", std::string("\0\xff\x1b;\n\xff\0\n", 8));
+    tree.write("\x88\x9f\xff.ASM", "kanji\n");
+    RunResult result = vimro(tree, {"*.ASM"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string rows[] = {
+        "BIN     .ASM      2      1      0            0    1",
+        deep + "DEEP    .ASM      1      1      0            0    0",
+        "GOOD    .ASM      1      1      0            0    0",
+        "LINK    .ASM      1      1      0            0    0",
+        "LONG    .ASM  10251  10251      0            0    0",
+        "\x88\x9f\xff" + std::string(5, ' ') + ".ASM      1      1      0            0    0",
+    };
+    for (const std::string& row : rows) {
+        std::string wanted = row;
+        for (char& c : wanted) {
+            if (c == '/') c = '\\';
+        }
+        EXPECT_NE(result.out.find(wanted), std::string::npos) << wanted.substr(0, 60);
+    }
+    EXPECT_EQ(result.out.find("PIPE"), std::string::npos);
+    EXPECT_EQ(result.out.find("SOCK"), std::string::npos);
+    EXPECT_EQ(result.out.find("BROKEN"), std::string::npos);
+    EXPECT_EQ(result.out.find("LOOP"), std::string::npos);
+}
+
+}  // namespace
