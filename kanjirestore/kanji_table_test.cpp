@@ -23,7 +23,7 @@ std::string kanji(int count) {
 }
 
 class KanjiTableTest : public ::testing::Test {
-protected:
+  protected:
     TempTree tree;
     WorkingDirectory here{tree.root()};
 };
@@ -41,7 +41,10 @@ TEST_F(KanjiTableTest, PiecesOfAtMost29BytesFillOneRecordEach) {
         {"empty line", "A\n\nB\n", {"A", "", "B"}},
         {"CR LF", "A\r\nB\r\n", {"A", "B"}},
         {"lone CR", "A\rB\n", {"A\rB"}},
-        {"Ctrl-Z", "A\nB\x1a" "C\nD\n", {"A", "B"}},
+        {"Ctrl-Z",
+         "A\nB\x1a"
+         "C\nD\n",
+         {"A", "B"}},
         {"NUL", std::string("A\0B\nC\n", 6), {"A", "C"}},
         {"no final line end", "A\nB", {"A", "B"}},
         {"empty file", "", {}},
@@ -52,7 +55,8 @@ TEST_F(KanjiTableTest, PiecesOfAtMost29BytesFillOneRecordEach) {
         ASSERT_TRUE(load_kanji_table("T.TXT", *table)) << c.label;
         EXPECT_EQ(table->record_count, static_cast<std::int16_t>(c.records.size())) << c.label;
         for (std::size_t n = 0; n < c.records.size(); ++n) {
-            EXPECT_EQ(record_text(*table, static_cast<int>(n)), c.records[n]) << c.label << " " << n;
+            EXPECT_EQ(record_text(*table, static_cast<int>(n)), c.records[n])
+                << c.label << " " << n;
         }
         EXPECT_EQ(record_text(*table, static_cast<int>(c.records.size())), "") << c.label;
     }

@@ -10,8 +10,8 @@ namespace {
 
 std::unique_ptr<KanjiTable> sample_table() {
     auto table = std::make_unique<KanjiTable>();
-    const char* texts[] = {"AAA", "ABC", "XYZ", "", "", "FIVE", "", "", "", "", "", "",
-                           "TWELVE", "_KNJ_000"};
+    const char* texts[] = {"AAA", "ABC", "XYZ", "", "", "FIVE",   "",
+                           "",    "",    "",    "", "", "TWELVE", "_KNJ_000"};
     int n = 0;
     for (const char* text : texts) std::strcpy(table->records[n++], text);
     table->record_count = 10;
@@ -40,7 +40,9 @@ TEST(RestoreLine, EveryPlaceholderIsReplacedByItsRecord) {
         {"_knj_001", "_knj_001"},
         {"_KNJ_013", "_KNJ_000"},  // a replacement text is never searched
         {"__KNJ_001", "_ABC"},
-        {"\x83_KNJ_001", "\x83" "ABC"},  // no stepping over double-byte characters
+        {"\x83_KNJ_001",
+         "\x83"
+         "ABC"},  // no stepping over double-byte characters
         {"end _KNJ_01", "end ABC"},
         {"end _KNJ_", "end AAA"},
         {"\r_KNJ_002\r", "\rXYZ\r"},

@@ -42,7 +42,7 @@ TEST(SplitArgument, AtTheRightmostBackslashOrColon) {
 }
 
 class CollectFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tree.write("A.ASM", "");
         tree.write("B.asm", "");
@@ -70,8 +70,8 @@ TEST_F(CollectFilesTest, WalksDepthFirstIntoDirectoriesWithoutExtension) {
         EXPECT_EQ(list.head->size, 4u);
     }
     heap_release_all();
-    EXPECT_EQ(order, (std::vector<std::string>{"SUB\\|A.ASM", "|A.ASM", "|B.asm",
-                                               "SUB\\DEEP\\|C.ASM"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"SUB\\|A.ASM", "|A.ASM", "|B.asm", "SUB\\DEEP\\|C.ASM"}));
 }
 
 TEST_F(CollectFilesTest, OutOfMemoryEndsTheRunWithItsMessageAndStatusOne) {
@@ -82,11 +82,11 @@ TEST_F(CollectFilesTest, OutOfMemoryEndsTheRunWithItsMessageAndStatusOne) {
         std::string output;
     };
     const Case cases[] = {
-        {0, no_memory},                // the head sentinel
-        {1, no_memory},                // the tail sentinel
-        {2, collecting + no_memory},   // the first directory text
-        {3, collecting + no_memory},   // the first entry
-        {6, collecting + no_memory},   // during the walk below
+        {0, no_memory},               // the head sentinel
+        {1, no_memory},               // the tail sentinel
+        {2, collecting + no_memory},  // the first directory text
+        {3, collecting + no_memory},  // the first entry
+        {6, collecting + no_memory},  // during the walk below
     };
     char program[] = "vimro";
     char pattern[] = "*.ASM";

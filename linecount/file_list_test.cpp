@@ -44,13 +44,17 @@ TEST(FileList, InsertsInAscendingByteOrderAsTheWalkFromTheHeadWould) {
         {{{"", "B.ASM"}, {"", "AB.ASM"}, {"", "A1.ASM"}, {"", "A.ASM"}},
          {"A.ASM", "A1.ASM", "AB.ASM", "B.ASM"}},
         // A Shift-JIS lead byte sorts after every ASCII name.
-        {{{"", "\x88\x9f.ASM"}, {"", "Z.ASM"}, {"", "a.asm"}},
-         {"Z.ASM", "a.asm", "\x88\x9f.ASM"}},
+        {{{"", "\x88\x9f.ASM"}, {"", "Z.ASM"}, {"", "a.asm"}}, {"Z.ASM", "a.asm", "\x88\x9f.ASM"}},
         // Of equal names the one found last stands first; the directory plays no part.
         {{{"1\\", "A.ASM"}, {"2\\", "A.ASM"}, {"3\\", "B.ASM"}, {"4\\", "A.ASM"}, {"5\\", "0.ASM"}},
          {"5\\0.ASM", "4\\A.ASM", "2\\A.ASM", "1\\A.ASM", "3\\B.ASM"}},
         // 0xFF alone goes in front of the tail; 0xFF with more bytes is not linked.
-        {{{"", "\xff"}, {"", "\xff" "A"}, {"", "A"}, {"1\\", "\xff"}},
+        {{{"", "\xff"},
+          {"",
+           "\xff"
+           "A"},
+          {"", "A"},
+          {"1\\", "\xff"}},
          {"A", "1\\\xff", "\xff"}},
     };
     for (const InsertCase& c : cases) {

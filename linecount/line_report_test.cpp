@@ -45,7 +45,7 @@ TEST(ClassifyLine, ByTheFirstNonBlankByte) {
 }
 
 class LineCountTest : public ::testing::Test {
-protected:
+  protected:
     LineCounts count(const std::string& bytes) {
         tree.write("F.ASM", bytes);
         LineCounts counts;
@@ -75,12 +75,16 @@ TEST_F(LineCountTest, CrOnlyFilesCtrlZAndCrLf) {
     for (int i = 0; i < 600; ++i) cr_only += "ab\r";
     LineCounts counts = count(cr_only);  // 1200 bytes once the CRs are dropped
     EXPECT_EQ(counts.total_lines, 2);
-    counts = count("a\r\n\r\n;c\r\n\x1a" "more\nlines\n");
+    counts = count(
+        "a\r\n\r\n;c\r\n\x1a"
+        "more\nlines\n");
     EXPECT_EQ(counts.total_lines, 3);
     EXPECT_EQ(counts.statements, 1);
     EXPECT_EQ(counts.blank_lines, 1);
     EXPECT_EQ(counts.comment_lines, 1);
-    counts = count("\x1a" "a\n");
+    counts = count(
+        "\x1a"
+        "a\n");
     EXPECT_EQ(counts.total_lines, 0);
 }
 

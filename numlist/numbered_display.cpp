@@ -28,8 +28,8 @@ void write_number_prefix(std::int16_t line_number) {
 // A row breaks before every byte whose index is a multiple of the fold column;
 // a column of 0, below 0 or past the text breaks nothing.
 void write_folded(const char* text, std::size_t length, const ListingOptions& options) {
-    std::size_t step = options.fold_column > 0 ? static_cast<std::size_t>(options.fold_column)
-                                               : length + 1;
+    std::size_t step =
+        options.fold_column > 0 ? static_cast<std::size_t>(options.fold_column) : length + 1;
     out_write(text, length < step ? length : step);
     for (std::size_t at = step; at < length; at += step) {
         out_byte('\n');

@@ -56,7 +56,7 @@ TEST(WriteListingLine, NumberedPlainAndFoldedRows) {
 }
 
 class ListFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string listing(const std::string& bytes, const ListingOptions& options) {
         tree.write("F.C", bytes);
         out_capture_begin();
@@ -77,9 +77,14 @@ TEST_F(ListFileTest, LimitsPiecesNulsAndCarriageReturns) {
     none.lines_to_show = -32768;
     EXPECT_EQ(listing("a\n", none), "");
     EXPECT_EQ(listing("", ListingOptions{}), "");
-    EXPECT_EQ(listing("\x1a" "a\n", ListingOptions{}), "");
-    EXPECT_EQ(listing("a\r\nb\rc\nlast", ListingOptions{}), crlf("   1: a\n   2: bc\n   3: last\n"));
-    EXPECT_EQ(listing(std::string("ab\0cd\nef\n", 9), ListingOptions{}), crlf("   1: ab\n   2: ef\n"));
+    EXPECT_EQ(listing("\x1a"
+                      "a\n",
+                      ListingOptions{}),
+              "");
+    EXPECT_EQ(listing("a\r\nb\rc\nlast", ListingOptions{}),
+              crlf("   1: a\n   2: bc\n   3: last\n"));
+    EXPECT_EQ(listing(std::string("ab\0cd\nef\n", 9), ListingOptions{}),
+              crlf("   1: ab\n   2: ef\n"));
     std::string full(511, 'x');
     EXPECT_EQ(listing(full + "\nz\n", ListingOptions{}),
               crlf("   1: " + full + "\n   2: \n   3: z\n"));

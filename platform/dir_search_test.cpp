@@ -31,7 +31,7 @@ SearchRecord first_record(const std::string& path, unsigned char mask) {
 }
 
 class DirSearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tree.write("B.TXT", "12345");
         tree.write("a.txt", "");
@@ -148,8 +148,8 @@ TEST(PackDosTime, PacksLocalTimeWithinDosRange) {
         std::uint16_t date;
     };
     const Case cases[] = {
-        {0, 0, 0x21},                                   // before 1980: 1980-01-01 00:00:00
-        {315532800, 0, 0x21},                           // 1980-01-01 00:00:00
+        {0, 0, 0x21},          // before 1980: 1980-01-01 00:00:00
+        {315532800, 0, 0x21},  // 1980-01-01 00:00:00
         {951831958, (13 << 11) | (45 << 5) | 29, (20 << 9) | (2 << 5) | 29},  // 2000-02-29 13:45:58
         {5000000000LL, (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},
     };

@@ -60,16 +60,29 @@ Lookup find_ignoring_case(const HostDirectory& directory, std::string_view compo
     return Lookup::found;
 }
 
+// A directory the user typed from the host's root may be reached through links,
+// as the host reaches it (/dev/fd/63 from a shell's process substitution, /lib on
+// a merged /usr); below a drive's root only real directories lead on, so that a
+// path built by a walk never leaves the tree the walk saw.
+bool leads_on(const ParsedPath& parsed, const std::string& path, const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) return true;
+    struct stat target;
+    return parsed.from_host_root && S_ISLNK(status.st_mode) && stat(path.c_str(), &target) == 0 &&
+           S_ISDIR(target.st_mode);
+}
+
 Lookup resolve_directories(const ParsedPath& parsed, std::string_view what_for,
                            HostDirectory& directory) {
     directory.path.assign(1, parsed.from_host_root ? '/' : '.');
     std::vector<std::size_t> lengths;
     for (std::string_view component : parsed.directories) {
+        if (component == ".." && parsed.from_host_root) {
+            directory.path = join_host_path(directory.path, "..");
+            lengths.push_back(directory.path.size());
+            continue;
+        }
         if (component == "..") {
-            if (lengths.empty()) {
-                if (parsed.from_host_root) continue;
-                return Lookup::missing;
-            }
+            if (lengths.empty()) return Lookup::missing;
             directory.path.resize(lengths.back());
             lengths.pop_back();
             continue;
@@ -79,7 +92,7 @@ Lookup resolve_directories(const ParsedPath& parsed, std::string_view what_for,
         struct stat status;
         Lookup found = find_entry(here, component, what_for, next, status);
         if (found != Lookup::found) return found;
-        if (!S_ISDIR(status.st_mode)) return Lookup::missing;
+        if (!leads_on(parsed, next, status)) return Lookup::missing;
         lengths.push_back(directory.path.size());
         directory.path = std::move(next);
     }

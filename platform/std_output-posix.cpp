@@ -53,7 +53,8 @@ void pad(std::size_t columns) {
 
 std::size_t format_decimal(int value, char* digits_end) {
     char* p = digits_end;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
         *--p = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;

@@ -1,6 +1,7 @@
 #include "platform/text_stream.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ std::vector<std::string> whole_lines(const std::string& path, LineEnds line_ends
 }
 
 class TextStreamTest : public ::testing::Test {
-protected:
+  protected:
     TempTree tree;
     WorkingDirectory here{tree.root()};
     using Lines = std::vector<std::string>;
@@ -52,11 +53,15 @@ TEST_F(TextStreamTest, BothLineEndDisciplines) {
 }
 
 TEST_F(TextStreamTest, CtrlZEndsTheStreamAndNulBytesAreDelivered) {
-    tree.write("F", std::string("ab\nc\0d\x1a" "ef\n", 10));
+    tree.write("F", std::string("ab\nc\0d\x1a"
+                                "ef\n",
+                                10));
     EXPECT_EQ(pieces("F", LineEnds::drop_every_cr, 100), (Lines{"ab\n", std::string("c\0d", 3)}));
     tree.write("G", std::string("x\r\x1a", 3));
     EXPECT_EQ(pieces("G", LineEnds::drop_cr_before_lf, 100), (Lines{"x\r"}));
-    tree.write("H", "\x1a" "abc\n");
+    tree.write("H",
+               "\x1a"
+               "abc\n");
     EXPECT_EQ(pieces("H", LineEnds::drop_every_cr, 100), Lines{});
 }
 
@@ -103,6 +108,16 @@ TEST_F(TextStreamTest, OpeningResolvesCaseAndRefusesDirectories) {
     EXPECT_EQ(host_problem_count(), 0);
     EXPECT_FALSE(text_open(stream, "MISSING", LineEnds::drop_every_cr));
     EXPECT_EQ(host_problem_count(), 1);
+}
+
+TEST_F(TextStreamTest, AHostPathMayReachAPipeThroughLinks) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "piped\r\n", 7), 7);
+    close(ends[1]);
+    std::string path = "/dev/fd/" + std::to_string(ends[0]);  // /dev/fd is a link
+    EXPECT_EQ(whole_lines(path, LineEnds::drop_cr_before_lf), Lines{"piped\n"});
+    close(ends[0]);
 }
 
 }  // namespace

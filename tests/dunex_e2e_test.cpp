@@ -33,7 +33,7 @@ TEST(Dunex, WithoutArgumentsWritesTheUsageText) {
 }
 
 class DunexTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tree.write("TEST2.C", "int main;\r\nreturn 0;\r\n");
         tree.write("B.C", "b\n");
@@ -48,11 +48,10 @@ protected:
 };
 
 TEST_F(DunexTree, ListsEveryMatchingFileDepthFirstAfterItsHeader) {
-    const std::string all =
-        header("\\B.C") + "   1: b\r\n" +
-        header("\\TEST2.C") + "   1: int main;\r\n   2: return 0;\r\n" +
-        header("\\SUB\\TEST2.C") + "   1: sub\r\n" +
-        header("\\SUB\\DEEP\\X.C") + "   1: x1\r\n   2: x2\r\n   3: x3\r\n";
+    const std::string all = header("\\B.C") + "   1: b\r\n" + header("\\TEST2.C") +
+                            "   1: int main;\r\n   2: return 0;\r\n" + header("\\SUB\\TEST2.C") +
+                            "   1: sub\r\n" + header("\\SUB\\DEEP\\X.C") +
+                            "   1: x1\r\n   2: x2\r\n   3: x3\r\n";
     EXPECT_EQ(dunex(tree, {"*.C"}).out, all);
     EXPECT_EQ(dunex(tree, {"\\*.C"}).out, all);
     EXPECT_EQ(dunex(tree, {"a:*.c"}).out,
@@ -108,8 +107,9 @@ TEST(Dunex, HostileTreesEndAndListTheRest) {
     EXPECT_EQ(plain.out.find("20522: "), std::string::npos);
     RunResult folded = dunex(tree, {"-L80", "LONG.C"});
     EXPECT_EQ(folded.status, 0);
-    EXPECT_NE(folded.out.find("   1: " + std::string(80, 'x') + "\r\n      " + std::string(80, 'x')),
-              std::string::npos);
+    EXPECT_NE(
+        folded.out.find("   1: " + std::string(80, 'x') + "\r\n      " + std::string(80, 'x')),
+        std::string::npos);
 }
 
 }  // namespace

@@ -72,9 +72,12 @@ TEST(Moxi, RestoresEveryLineOfStandardInput) {
 void convert(const std::string& source, std::string& converted, std::string& table) {
     std::map<std::string, int> numbers;
     std::size_t i = 0;
-    auto is_lead = [](unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    auto is_lead = [](unsigned char b) {
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    };
     auto is_word = [](unsigned char b) {
-        return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+        return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+               b == '_';
     };
     while (i < source.size()) {
         std::size_t start = i;
@@ -109,18 +112,18 @@ void convert(const std::string& source, std::string& converted, std::string& tab
 
 TEST(Moxi, GivesBackTheSourceTheConverterStartedFrom) {
     TempTree tree;
-    const std::string source = crlf(sjis(
-        "; 漢字の識別子を使うプログラム\n"
-        "合計値\tdw\t0\t\t; 合計\n"
-        "開始:\tmov\tax,合計値\n"
-        "\tadd\tax,ｶｳﾝﾀ_1\n"
-        "\tcall\t表示する\n"
-        "表示する proc near\n"
-        "\tmov\tdx,offset 合計値\n"
-        "\tret\n"
-        "表示する endp\n"
-        "\n"
-        "\tend\t開始\n"));
+    const std::string source =
+        crlf(sjis("; 漢字の識別子を使うプログラム\n"
+                  "合計値\tdw\t0\t\t; 合計\n"
+                  "開始:\tmov\tax,合計値\n"
+                  "\tadd\tax,ｶｳﾝﾀ_1\n"
+                  "\tcall\t表示する\n"
+                  "表示する proc near\n"
+                  "\tmov\tdx,offset 合計値\n"
+                  "\tret\n"
+                  "表示する endp\n"
+                  "\n"
+                  "\tend\t開始\n"));
     std::string converted, table;
     convert(source, converted, table);
     ASSERT_NE(converted.find("_KNJ_003"), std::string::npos);

@@ -18,7 +18,8 @@ int anonymous_file(const std::string& bytes) {
     if (file == nullptr) throw std::runtime_error("tmpfile");
     int fd = dup(fileno(file));
     std::fclose(file);
-    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    if (!bytes.empty() &&
+        write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("write input");
     }
     lseek(fd, 0, SEEK_SET);
@@ -30,7 +31,8 @@ std::string contents(int fd) {
     lseek(fd, 0, SEEK_SET);
     char block[65536];
     ssize_t n;
-    while ((n = read(fd, block, sizeof block)) > 0) bytes.append(block, static_cast<std::size_t>(n));
+    while ((n = read(fd, block, sizeof block)) > 0)
+        bytes.append(block, static_cast<std::size_t>(n));
     close(fd);
     return bytes;
 }
@@ -53,7 +55,8 @@ bool drop_to_nobody() {
     alarm(options.time_limit);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);

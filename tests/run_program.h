@@ -6,10 +6,10 @@
 
 struct RunOptions {
     std::string working_directory;
-    std::string input;            // standard input; empty gives an empty input
-    std::string stdout_path;      // empty: collected into RunResult::out
-    bool unprivileged = false;    // run as uid/gid 65534 when the test runs as root
-    unsigned time_limit = 60;     // seconds before the child is ended by SIGALRM
+    std::string input;          // standard input; empty gives an empty input
+    std::string stdout_path;    // empty: collected into RunResult::out
+    bool unprivileged = false;  // run as uid/gid 65534 when the test runs as root
+    unsigned time_limit = 60;   // seconds before the child is ended by SIGALRM
 };
 
 struct RunResult {

@@ -42,8 +42,8 @@ int open_up(const char* path, const struct stat* status, int type, struct FTW*) 
 
 TempTree::TempTree() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/dostools-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dostools-XXXXXX";
     check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
     root_ = pattern;
     // An unprivileged child must be able to enter the tree.

@@ -5,7 +5,7 @@
 #include <string>
 
 class TempTree {
-public:
+  public:
     TempTree();
     ~TempTree();
     TempTree(const TempTree&) = delete;
@@ -23,20 +23,20 @@ public:
     void chmod(const std::string& relative, unsigned mode) const;
     void remove(const std::string& relative) const;
 
-private:
+  private:
     std::string root_;
 };
 
 // Makes a directory the working directory while it lives, and forgets the
 // platform's resolved directories on the way in and out.
 class WorkingDirectory {
-public:
+  public:
     explicit WorkingDirectory(const std::string& directory);
     ~WorkingDirectory();
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
-private:
+  private:
     std::string previous_;
 };
 

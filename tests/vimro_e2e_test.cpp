@@ -9,8 +9,7 @@
 
 namespace {
 
-const std::string header =
-    std::string(38, ' ') + "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n";
+const std::string header = std::string(38, ' ') + "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n";
 
 RunResult vimro(const TempTree& tree, const std::vector<std::string>& arguments) {
     RunOptions options;
@@ -47,14 +46,16 @@ TEST(Vimro, ReportsEveryMatchingFileOfTheTreeInNameOrder) {
     RunResult result = vimro(tree, {"a:src\\*.ASM"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
-              crlf(sjis("ファイル名抽出中・・・\n" + header +
-                        "a:src\\LIB\\               A       .ASM      0      0      0            0    0\n"
-                        "a:src\\A_VERY_LONG_DIRECTORY_NAME\\LONGFILENAME.ASM      1      1      0"
-                        "            0    0\n"
-                        "a:src\\LIB\\               MAIN    .ASM      1      1      0            0    0\n"
-                        "a:src\\                   MAIN    .ASM      6      3      1            2    2\n"
-                        "\nトータル                                   8      5      1            2    2\n")));
+    EXPECT_EQ(
+        result.out,
+        crlf(sjis(
+            "ファイル名抽出中・・・\n" + header +
+            "a:src\\LIB\\               A       .ASM      0      0      0            0    0\n"
+            "a:src\\A_VERY_LONG_DIRECTORY_NAME\\LONGFILENAME.ASM      1      1      0"
+            "            0    0\n"
+            "a:src\\LIB\\               MAIN    .ASM      1      1      0            0    0\n"
+            "a:src\\                   MAIN    .ASM      6      3      1            2    2\n"
+            "\nトータル                                   8      5      1            2    2\n")));
     RunResult no_extension = vimro(tree, {"src/NOEXT"});
     EXPECT_EQ(no_extension.out.substr(no_extension.out.find("\r\n", 30) + 2, 44),
               "src/                     NOEXT   .         1");
@@ -62,9 +63,9 @@ TEST(Vimro, ReportsEveryMatchingFileOfTheTreeInNameOrder) {
 
 TEST(Vimro, EmptyListAndMissingStartDirectory) {
     TempTree tree;
-    const std::string empty = crlf(sjis(
-        "ファイル名抽出中・・・\n" + header +
-        "\nトータル                                   0      0      0            0    0\n"));
+    const std::string empty = crlf(
+        sjis("ファイル名抽出中・・・\n" + header +
+             "\nトータル                                   0      0      0            0    0\n"));
     EXPECT_EQ(vimro(tree, {"*.ASM"}).out, empty);
     EXPECT_EQ(vimro(tree, {"NOSUCH\\*.ASM"}).out, empty);
     EXPECT_EQ(vimro(tree, {"a:"}).out, empty);
