@@ -104,17 +104,12 @@ bool take_snapshot(std::string_view path, unsigned char mask, std::vector<Search
     std::string_view pattern;
     if (resolve_directory_part(path, directory, pattern) != Lookup::found) return false;
     if (pattern.empty()) return false;
-    int fd = open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    DIR* stream = opendir(directory.path.c_str());
+    if (stream == nullptr) {
         if (errno != ENOENT && errno != ENOTDIR) report_unreadable(path, directory, errno);
         return false;
     }
-    DIR* stream = fdopendir(fd);
-    if (stream == nullptr) {
-        report_host_problem(path, errno);
-        close(fd);
-        return false;
-    }
+    int fd = dirfd(stream);
     bool want_directories = (mask & attribute_directory) != 0;
     errno = 0;
     while (dirent* entry = readdir(stream)) {

@@ -104,9 +104,13 @@ void write_line(std::string_view text) {
 }
 
 void out_decimal(int value, int width) {
-    char digits[16];
-    std::size_t length = format_decimal(value, digits + sizeof digits);
-    out_field(digits + sizeof digits - length, length, width, false);
+    // Every numbered row starts with one: padded in place and appended at once.
+    char field[32];
+    char* end = field + sizeof field;
+    std::size_t length = format_decimal(value, end);
+    std::size_t columns = width > 0 && width < 16 ? static_cast<std::size_t>(width) : 0;
+    while (length < columns) end[-static_cast<std::ptrdiff_t>(++length)] = ' ';
+    append_raw(end - length, length);
 }
 
 void out_printf(const char* format, ...) {

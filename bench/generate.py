@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Makes the benchmark corpora in a directory, deterministically from a seed.
+
+  asm/        an assembler tree of .asm files in nested directories
+  text.txt    one large file of such lines
+  zeb.txt     a converted source with a placeholder every 40 bytes or so
+  kanji.txt   its 1000-record correspondence file
+  small10k/ and small100k/ (or small1k/ and small10k/ for --quick): many small files
+"""
+import argparse
+import os
+import random
+
+MNEMONICS = ["mov", "add", "sub", "cmp", "jne", "jmp", "call", "push", "pop", "xor",
+             "inc", "dec", "lea", "int", "ret", "shl", "and", "or", "test", "loop"]
+REGISTERS = ["ax", "bx", "cx", "dx", "si", "di", "bp", "sp", "al", "ah", "dl", "es:[di]"]
+COMMENT_WORDS = ["counter", "next", "entry", "buffer", "loop", "check", "the", "value",
+                 "\x8c\x76\x8e\x5a"]
+
+
+def make_lines(rng, count):
+    lines = []
+    for _ in range(count):
+        kind = rng.random()
+        if kind < 0.10:
+            lines.append(b"")
+        elif kind < 0.22:
+            words = " ".join(rng.choice(COMMENT_WORDS) for _ in range(rng.randint(2, 9)))
+            lines.append(b"; " + words.encode("latin-1"))
+        elif kind < 0.25:
+            lines.append(b"label%d:" % rng.randint(0, 9999))
+        elif kind < 0.252:
+            lines.append(b"\tdb\t'" + b"x" * rng.randint(600, 3000) + b"'")
+        else:
+            line = b"\t%s\t%s,%s" % (rng.choice(MNEMONICS).encode(), rng.choice(REGISTERS).encode(),
+                                     rng.choice(REGISTERS).encode())
+            if rng.random() < 0.4:
+                line += b"\t\t; " + rng.choice(COMMENT_WORDS).encode("latin-1")
+            lines.append(line)
+    return lines
+
+
+def write_source(path, rng, pool, size, crlf):
+    end = b"\r\n" if crlf else b"\n"
+    chunks = []
+    written = 0
+    while written < size:
+        line = rng.choice(pool) + end
+        chunks.append(line)
+        written += len(line)
+    with open(path, "wb") as f:
+        f.write(b"".join(chunks))
+    return written
+
+
+def make_directories(root, rng, count):
+    """A nested tree of count directories, each below one made before it."""
+    names = ["SRC", "LIB", "IO", "MATH", "UTIL", "DRV", "SYS", "APP"]
+    directories = [root]
+    os.makedirs(root, exist_ok=True)
+    while len(directories) < count:
+        parent = rng.choice(directories)
+        if parent.count(os.sep) - root.count(os.sep) >= 6:
+            continue
+        child = os.path.join(parent, rng.choice(names) + str(len(directories)))
+        os.makedirs(child, exist_ok=True)
+        directories.append(child)
+    return directories
+
+
+def make_tree(root, rng, pool, files, total_bytes):
+    """About 25 files a directory, as in a real source tree."""
+    per_file = max(200, total_bytes // files)
+    directories = make_directories(root, rng, max(1, files // 25))
+    for made in range(files):
+        name = "F%06d.asm" % made
+        size = int(per_file * rng.uniform(0.3, 1.7))
+        write_source(os.path.join(rng.choice(directories), name), rng, pool, size,
+                     crlf=rng.random() < 0.3)
+
+
+def make_converted(directory, rng, size):
+    records = []
+    for _ in range(1000):
+        records.append(b"".join(bytes([rng.randint(0x88, 0x97), rng.randint(0x40, 0x7e)])
+                                for _ in range(rng.randint(1, 12))))
+    with open(os.path.join(directory, "kanji.txt"), "wb") as f:
+        f.write(b"".join(r + b"\r\n" for r in records))
+    chunks = []
+    written = 0
+    while written < size:
+        pieces = [b"\tmov\t"]
+        while sum(len(p) for p in pieces) < 70:
+            pieces.append(b"_KNJ_%03d" % rng.randint(0, 999))
+            pieces.append(rng.choice([b",ax\t; ", b" + ", b",[bx+", b"] ; ", b" ", b"\t"]) +
+                          b"y" * rng.randint(0, 30))
+        line = b"".join(pieces) + b"\r\n"
+        chunks.append(line)
+        written += len(line)
+    with open(os.path.join(directory, "zeb.txt"), "wb") as f:
+        f.write(b"".join(chunks))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("directory")
+    parser.add_argument("--quick", action="store_true", help="a tenth of every size")
+    parser.add_argument("--seed", type=int, default=1983)
+    args = parser.parse_args()
+    scale = 10 if args.quick else 1
+    rng = random.Random(args.seed)
+    pool = make_lines(rng, 5000)
+    os.makedirs(args.directory, exist_ok=True)
+    make_tree(os.path.join(args.directory, "asm"), rng, pool, 20000 // scale, 200_000_000 // scale)
+    write_source(os.path.join(args.directory, "text.txt"), rng, pool, 200_000_000 // scale, crlf=False)
+    make_converted(args.directory, rng, 200_000_000 // scale)
+    small = [(10_000 // scale, "small%dk" % (10 // scale)), (100_000 // scale, "small%dk" % (100 // scale))]
+    for files, name in small:
+        make_tree(os.path.join(args.directory, name), rng, pool, files, files * 2000)
+
+
+if __name__ == "__main__":
+    main()
