@@ -12,13 +12,17 @@
 
 namespace {
 
-constexpr std::size_t block_bytes = 128 * 1024;
+constexpr std::size_t default_block_bytes = 128 * 1024;
+std::size_t block_bytes = default_block_bytes;
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
 void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string_view name) {
     stream.fd = fd;
     stream.line_ends = line_ends;
-    if (!stream.buffer) stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
+    if (!stream.buffer || stream.block_bytes != block_bytes) {
+        stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
+        stream.block_bytes = block_bytes;
+    }
     stream.start = 0;
     stream.end = 0;
     stream.host_ended = false;
@@ -81,7 +85,7 @@ bool refill(TextStream& stream) {
             held = 1;
             stream.held_cr = false;
         }
-        ssize_t n = read_block(stream.fd, base + held, block_bytes);
+        ssize_t n = read_block(stream.fd, base + held, stream.block_bytes);
         if (n < 0) {
             report_host_problem(stream.name, errno);
             n = 0;
@@ -195,4 +199,8 @@ bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_vi
     }
     line = spill;
     return true;
+}
+
+void set_text_block_bytes(std::size_t bytes) {
+    block_bytes = bytes == 0 ? default_block_bytes : bytes;
 }

@@ -17,6 +17,7 @@ struct TextStream {
     int fd = -1;
     LineEnds line_ends = LineEnds::drop_every_cr;
     std::unique_ptr<char[]> buffer;
+    std::size_t block_bytes = 0;
     std::size_t start = 0;  // delivered up to here
     std::size_t end = 0;    // cooked bytes up to here
     bool host_ended = false;
@@ -39,3 +40,7 @@ int text_read_line(TextStream& stream, char* line, int limit);
 // into the stream's block while the line lies in it, else into spill. Valid
 // until the next read. False at the end.
 bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line);
+
+// Test seam: the size of the blocks read from the host for streams opened from
+// now on (0: the normal 128 KiB), so that small inputs cross block boundaries.
+void set_text_block_bytes(std::size_t bytes);

@@ -1,0 +1,33 @@
+// MOXI's load_kanji_table on arbitrary files and restore_line on arbitrary
+// lines with the table loaded.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "kanjirestore/kanji_table.h"
+#include "kanjirestore/restore.h"
+#include "platform/text_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input{data, size};
+    set_text_block_bytes(1 + input.byte() % 64);
+    std::string table_bytes = input.field();
+    std::string line = input.rest();
+    std::string path = write_scratch_file("T.TXT", table_bytes);
+    static KanjiTable table;
+    std::memset(&table, 0, sizeof table);
+    if (!load_kanji_table(path.c_str(), table)) std::abort();
+    if (table.record_count < 0 || table.record_count > kanji_records) std::abort();
+    for (int n = 0; n < kanji_records; ++n) {
+        if (table.records[n][kanji_record_bytes - 1] != '\0') std::abort();
+    }
+    std::string output;
+    restore_line(line, table, output);
+    if (find_placeholder(line, 0) == std::string_view::npos && output != line) std::abort();
+    // Eight bytes become at most 29: a line cannot grow by more than 21 a placeholder.
+    if (output.size() > line.size() + 21 * (line.size() / 5 + 1)) std::abort();
+    return 0;
+}
