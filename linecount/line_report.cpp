@@ -24,12 +24,6 @@ std::int16_t plus(std::int16_t a, int b) { return static_cast<std::int16_t>(a + 
 
 bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
 
-// Keeps one 128 KiB block for every file of the report.
-TextStream& report_stream() {
-    static TextStream stream;
-    return stream;
-}
-
 }  // namespace
 
 LineKind classify_line(const char* line, std::size_t length) {
@@ -67,8 +61,7 @@ void add_counts(LineCounts& total, const LineCounts& counts) {
     total.blank_lines = plus(total.blank_lines, counts.blank_lines);
 }
 
-bool count_file_lines(const char* path, LineCounts& counts) {
-    TextStream& stream = report_stream();
+bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
     if (!text_open(stream, path, LineEnds::drop_every_cr)) return false;
     char line[1024];
     int length;
@@ -82,6 +75,7 @@ bool count_file_lines(const char* path, LineCounts& counts) {
 void report_line_counts(const FileList& list) {
     LineCounts total;
     out_text(header);
+    TextStream stream;  // one block for every file of the report
     std::string path;
     std::string base;
     std::string extension;
@@ -89,7 +83,7 @@ void report_line_counts(const FileList& list) {
         LineCounts counts;
         path.assign(entry->dir);
         path += entry->name;
-        if (!count_file_lines(path.c_str(), counts)) continue;
+        if (!count_file_lines(path.c_str(), stream, counts)) continue;
         std::string_view name(entry->name);
         std::size_t dot = name.rfind('.');
         base.assign(name.substr(0, dot));

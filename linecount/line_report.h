@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "linecount/file_list.h"
+#include "platform/text_stream.h"
 
 // 16-bit counters: they wrap, and print as signed numbers.
 struct LineCounts {
@@ -29,9 +30,9 @@ LineKind classify_line(const char* line, std::size_t length);
 void count_line(LineCounts& counts, LineKind kind);
 void add_counts(LineCounts& total, const LineCounts& counts);
 
-// Reads one file in pieces of at most 1023 bytes, each counted as a line;
-// false when the file could not be opened.
-bool count_file_lines(const char* path, LineCounts& counts);
+// Reads one file through stream in pieces of at most 1023 bytes, each counted
+// as a line; false when the file could not be opened.
+bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts);
 
 // The header, one row per entry in list order, and the total row.
 void report_line_counts(const FileList& list);

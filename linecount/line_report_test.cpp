@@ -49,7 +49,8 @@ class LineCountTest : public ::testing::Test {
     LineCounts count(const std::string& bytes) {
         tree.write("F.ASM", bytes);
         LineCounts counts;
-        EXPECT_TRUE(count_file_lines("F.ASM", counts));
+        TextStream stream;
+        EXPECT_TRUE(count_file_lines("F.ASM", stream, counts));
         return counts;
     }
     TempTree tree;

@@ -118,28 +118,41 @@ bool have_bytes(TextStream& stream) { return stream.start < stream.end || refill
 
 }  // namespace
 
+// The exact name opens at once; only when it is absent is the directory read
+// for a name that is equal without regard to case.
+static int open_entry(const HostDirectory& directory, std::string_view last, std::string_view path,
+               Lookup& found) {
+    std::string host_path = join_host_path(directory.path, last);
+    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno == ENOENT) {
+        struct stat status;
+        found = find_entry(directory, last, path, host_path, status);
+        if (found != Lookup::found) return -1;
+        fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) return fd;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        found = Lookup::missing;
+    } else {
+        report_host_problem(path, errno);
+        found = Lookup::refused;
+    }
+    return -1;
+}
+
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing) {
     HostDirectory directory;
     std::string_view last;
-    std::string host_path;
-    struct stat status;
     Lookup found = resolve_directory_part(path, directory, last);
-    if (found == Lookup::found) {
-        if (last.empty() || last == "." || last == "..") return false;
-        found = find_entry(directory, last, path, host_path, status);
-    }
+    if (found == Lookup::found && (last.empty() || last == "." || last == "..")) return false;
+    int fd = found == Lookup::found ? open_entry(directory, last, path, found) : -1;
     if (found == Lookup::missing && when_missing == WhenMissing::report) {
         report_host_problem(path, ENOENT);
     }
-    if (found != Lookup::found) return false;
-    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT || when_missing == WhenMissing::report) {
-            report_host_problem(path, errno);
-        }
-        return false;
-    }
+    if (fd < 0) return false;
+    struct stat status;
     if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         close(fd);
         return false;
