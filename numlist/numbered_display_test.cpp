@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/host.h"
 #include "platform/std_output.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
@@ -90,6 +91,13 @@ TEST_F(ListFileTest, LimitsPiecesNulsAndCarriageReturns) {
               crlf("   1: " + full + "\n   2: \n   3: z\n"));
     EXPECT_EQ(listing(std::string(600, 'y') + "\n", ListingOptions{}),
               crlf("   1: " + std::string(511, 'y') + "\n   2: " + std::string(89, 'y') + "\n"));
+}
+
+TEST_F(ListFileTest, AFileGoneBeforeItsListingListsNothingAndIsReported) {
+    out_capture_begin();
+    list_file("", "GONE.C", ListingOptions{});
+    EXPECT_EQ(out_capture_end(), "");
+    EXPECT_EQ(host_problem_count(), 1);
 }
 
 TEST_F(ListFileTest, NumbersGoOnFromMinus32768UnderTheDefaultLimit) {
