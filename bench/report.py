@@ -19,6 +19,10 @@ def load(directory):
         rss_path = os.path.join(directory, base + ".rss")
         rss = int(open(rss_path).read().split()[-1]) / 1024 if os.path.exists(rss_path) else 0
         groups.setdefault(group, []).append((name, result["median"], rss))
+    for path in sorted(glob.glob(os.path.join(directory, "*.once"))):
+        group, name = os.path.basename(path)[:-5].split(".", 1)
+        seconds, rss = open(path).read().split()[-2:]
+        groups.setdefault(group, []).append((name + " (1 run)", float(seconds), int(rss) / 1024))
     return groups
 
 
