@@ -91,11 +91,11 @@ bool visible_status(int directory_fd, const char* name, unsigned char type, bool
 
 bool byte_order(const SearchRecord& a, const SearchRecord& b) { return a.name < b.name; }
 
-void add_dot_entries(const HostDirectory& directory, std::vector<SearchRecord>& found) {
+// "." and ".." as every directory but a root holds them, from the open directory.
+void add_dot_entries(int directory_fd, std::vector<SearchRecord>& found) {
     struct stat here, parent;
-    std::string parent_path = join_host_path(directory.path, "..");
-    if (stat(directory.path.c_str(), &here) != 0) return;
-    if (stat(parent_path.c_str(), &parent) != 0) parent = here;
+    if (fstat(directory_fd, &here) != 0) return;
+    if (fstatat(directory_fd, "..", &parent, 0) != 0) parent = here;
     found.insert(found.begin(), {record_of(".", here), record_of("..", parent)});
 }
 
@@ -124,11 +124,11 @@ bool take_snapshot(std::string_view path, unsigned char mask, std::vector<Search
         errno = 0;
     }
     if (errno != 0) report_unreadable(path, directory, errno);
-    closedir(stream);
     std::sort(found.begin(), found.end(), byte_order);
     if (want_directories && !directory.is_root && (pattern == "*.*" || pattern == "*.")) {
-        add_dot_entries(directory, found);
+        add_dot_entries(fd, found);
     }
+    closedir(stream);
     return !found.empty();
 }
 
