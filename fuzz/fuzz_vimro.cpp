@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while ((length = text_read_line(stream, line, sizeof line)) > 0) {
         LineKind kind = classify_line(line, static_cast<std::size_t>(length));
         bool commented;
-        LineClass expected = model_class(std::string(line, static_cast<std::size_t>(length)), commented);
+        LineClass expected =
+            model_class(std::string(line, static_cast<std::size_t>(length)), commented);
         if (kind.line_class != expected || kind.commented != commented) std::abort();
         count_line(counts, kind);
     }

@@ -120,6 +120,10 @@ TEST_F(DirSearchTest, PathsResolveAsDosDoesFromTheWorkingDirectory) {
     EXPECT_EQ(names_found("SUB\\..\\..\\*.*", 0x10), Names{});
     EXPECT_EQ(names_found("AB:\\*.*", 0x10), Names{});
     EXPECT_EQ(names_found("linkdir\\*.*", 0x10), Names{});  // a link is no directory
+    ASSERT_FALSE(names_found("*.*", 0x10).empty());         // the root is known now
+    EXPECT_EQ(names_found("linkdir\\*.*", 0x10), Names{});
+    EXPECT_EQ(names_found("B.TXT\\*.*", 0x10), Names{});
+    EXPECT_EQ(names_found("zz\\*.TXT", 0), Names{"inner.txt"});
     EXPECT_EQ(names_found(tree.path("ZZ") + "/*.TXT", 0), Names{"inner.txt"});
 
     // The exact name wins; else the first equal name in byte order.

@@ -102,6 +102,26 @@ Lookup resolve_directories(const ParsedPath& parsed, std::string_view what_for,
 
 }  // namespace
 
+// A walk enters each directory right below one it has searched already: one
+// lookup then resolves it, whatever its depth. False when the parent is not known.
+static bool resolve_below_parent(const ParsedPath& parsed, std::string_view dos_path,
+                                 HostDirectory& directory, Lookup& found) {
+    if (parsed.directories.empty() || parsed.directories.back() == "..") return false;
+    std::string_view component = parsed.directories.back();
+    std::size_t parent_length = static_cast<std::size_t>(component.data() - dos_path.data());
+    auto parent = resolved_directories.find(std::string(dos_path.substr(0, parent_length)));
+    if (parent == resolved_directories.end()) return false;
+    std::string next;
+    struct stat status;
+    found = find_entry(parent->second, component, dos_path, next, status);
+    if (found == Lookup::found && !leads_on(parsed, next, status)) found = Lookup::missing;
+    if (found == Lookup::found) {
+        directory.path = std::move(next);
+        directory.is_root = false;
+    }
+    return true;
+}
+
 std::string join_host_path(const std::string& directory, std::string_view name) {
     std::string path(directory);
     if (path.empty() || path.back() != '/') path += '/';
@@ -133,7 +153,10 @@ Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& director
         directory = cached->second;
         return Lookup::found;
     }
-    Lookup found = resolve_directories(parsed, dos_path, directory);
+    Lookup found;
+    if (!resolve_below_parent(parsed, dos_path, directory, found)) {
+        found = resolve_directories(parsed, dos_path, directory);
+    }
     if (found == Lookup::found) {
         if (resolved_directories.size() >= cache_limit) resolved_directories.clear();
         resolved_directories.emplace(std::move(key), directory);

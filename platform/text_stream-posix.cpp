@@ -121,7 +121,7 @@ bool have_bytes(TextStream& stream) { return stream.start < stream.end || refill
 // The exact name opens at once; only when it is absent is the directory read
 // for a name that is equal without regard to case.
 static int open_entry(const HostDirectory& directory, std::string_view last, std::string_view path,
-               Lookup& found) {
+                      Lookup& found) {
     std::string host_path = join_host_path(directory.path, last);
     int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) return fd;
