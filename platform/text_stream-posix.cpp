@@ -27,6 +27,7 @@ void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string_view na
     stream.end = 0;
     stream.host_ended = false;
     stream.held_cr = false;
+    stream.is_directory = false;
     stream.name.assign(name.data(), name.size());
 }
 
@@ -86,7 +87,10 @@ bool refill(TextStream& stream) {
             stream.held_cr = false;
         }
         ssize_t n = read_block(stream.fd, base + held, stream.block_bytes);
-        if (n < 0) {
+        if (n < 0 && errno == EISDIR) {
+            stream.is_directory = true;
+            n = 0;
+        } else if (n < 0) {
             report_host_problem(stream.name, errno);
             n = 0;
         }
@@ -152,12 +156,14 @@ bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
         report_host_problem(path, ENOENT);
     }
     if (fd < 0) return false;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(fd);
+    prepare(stream, fd, line_ends, path);
+    // The first block is read at once: a directory refuses it, which spares a
+    // status call for every file a walk opens.
+    refill(stream);
+    if (stream.is_directory) {
+        text_close(stream);
         return false;
     }
-    prepare(stream, fd, line_ends, path);
     return true;
 }
 

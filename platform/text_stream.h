@@ -22,6 +22,7 @@ struct TextStream {
     std::size_t end = 0;    // cooked bytes up to here
     bool host_ended = false;
     bool held_cr = false;  // a CR at a block's end waits for the next byte
+    bool is_directory = false;
     std::string name;      // as the program gave it, for reports
 };
 
