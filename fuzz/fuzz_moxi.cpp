@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (table.records[n][kanji_record_bytes - 1] != '\0') std::abort();
     }
     std::string output;
-    restore_line(line, table, output);
-    if (find_placeholder(line, 0) == std::string_view::npos && output != line) std::abort();
+    std::size_t first = find_placeholder(line, 0);
+    restore_line(line, first, table, output);
+    if (first == std::string_view::npos && output != line) std::abort();
     // Eight bytes become at most 29: a line cannot grow by more than 21 a placeholder.
     if (output.size() > line.size() + 21 * (line.size() / 5 + 1)) std::abort();
     return 0;

@@ -39,10 +39,11 @@ std::int16_t placeholder_number(std::string_view line, std::size_t p) {
     return static_cast<std::int16_t>(negative ? -value : value);
 }
 
-void restore_line(std::string_view line, const KanjiTable& table, std::string& output) {
+void restore_line(std::string_view line, std::size_t first, const KanjiTable& table,
+                  std::string& output) {
     output.clear();
     std::size_t i = 0;
-    std::size_t p = find_placeholder(line, 0);
+    std::size_t p = first;
     while (p != std::string_view::npos) {
         output.append(line.data() + i, p - i);
         output.append(record_text(table, placeholder_number(line, p)));
@@ -60,10 +61,11 @@ void restore_input(const KanjiTable& table) {
     std::string_view line;
     while (text_read_whole_line(input, spill, line)) {
         if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (find_placeholder(line, 0) == std::string_view::npos) {
+        std::size_t first = find_placeholder(line, 0);
+        if (first == std::string_view::npos) {
             out_write(line.data(), line.size());
         } else {
-            restore_line(line, table, output);
+            restore_line(line, first, table, output);
             out_write(output.data(), output.size());
         }
         out_byte('\n');

@@ -14,8 +14,10 @@ std::int16_t placeholder_number(std::string_view line, std::size_t p);
 // Where the next "_KNJ_" of the line starts at or after from, or npos.
 std::size_t find_placeholder(std::string_view line, std::size_t from);
 
-// The line with every placeholder replaced; the search runs over the input only.
-void restore_line(std::string_view line, const KanjiTable& table, std::string& output);
+// The line with every placeholder replaced, the first standing at first (or
+// npos for none); the search runs over the input only.
+void restore_line(std::string_view line, std::size_t first, const KanjiTable& table,
+                  std::string& output);
 
 // Standard input to standard output, line by line, each line restored.
 void restore_input(const KanjiTable& table);

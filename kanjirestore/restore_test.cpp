@@ -50,7 +50,7 @@ TEST(RestoreLine, EveryPlaceholderIsReplacedByItsRecord) {
     };
     std::string output;
     for (const RestoreCase& c : cases) {
-        restore_line(c.line, *table, output);
+        restore_line(c.line, find_placeholder(c.line, 0), *table, output);
         EXPECT_EQ(output, c.restored) << c.line;
     }
 }
