@@ -1,6 +1,7 @@
 // One found file listed under the options: numbered, limited, folded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
