@@ -24,5 +24,9 @@ bool load_kanji_table(const char* name, KanjiTable& table) {
 std::string_view record_text(const KanjiTable& table, int n) {
     if (n < 0 || n >= kanji_records) return std::string_view();
     const char* record = table.records[n];
-    return std::string_view(record, strnlen(record, kanji_record_bytes));
+    const void* end = std::memchr(record, '\0', kanji_record_bytes);
+    std::size_t length = end == nullptr
+                             ? kanji_record_bytes
+                             : static_cast<std::size_t>(static_cast<const char*>(end) - record);
+    return std::string_view(record, length);
 }

@@ -12,11 +12,8 @@ namespace {
 // classified from the first byte on.
 std::vector<bool> second_bytes_of(std::string_view text) {
     std::vector<bool> second(text.size(), false);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (is_sjis_lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-            is_sjis_trail(static_cast<unsigned char>(text[i + 1]))) {
-            second[++i] = true;
-        }
+    for (std::size_t i = 0; i < text.size(); i += char_length(text, i, false)) {
+        if (char_length(text, i, false) == 2) second[i + 1] = true;
     }
     return second;
 }

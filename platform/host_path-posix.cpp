@@ -16,7 +16,14 @@ namespace {
 // A walk asks for the same directory text once per pass and once per file it
 // opens; every lookup would otherwise repeat one status call per component.
 constexpr std::size_t cache_limit = 8192;
-std::unordered_map<std::string, HostDirectory> resolved_directories;
+// Looked up by the directory text as the program gave it, without a copy.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+};
+std::unordered_map<std::string, HostDirectory, TextHash, std::equal_to<>> resolved_directories;
 
 bool has_ascii_letter(std::string_view text) {
     for (char c : text) {
@@ -109,7 +116,7 @@ static bool resolve_below_parent(const ParsedPath& parsed, std::string_view dos_
     if (parsed.directories.empty() || parsed.directories.back() == "..") return false;
     std::string_view component = parsed.directories.back();
     std::size_t parent_length = static_cast<std::size_t>(component.data() - dos_path.data());
-    auto parent = resolved_directories.find(std::string(dos_path.substr(0, parent_length)));
+    auto parent = resolved_directories.find(dos_path.substr(0, parent_length));
     if (parent == resolved_directories.end()) return false;
     std::string next;
     struct stat status;
@@ -147,8 +154,7 @@ Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& director
     ParsedPath parsed = parse_dos_path(dos_path);
     if (!parsed.valid) return Lookup::missing;
     last = parsed.last;
-    std::string key(parsed.directory_text);
-    auto cached = resolved_directories.find(key);
+    auto cached = resolved_directories.find(parsed.directory_text);
     if (cached != resolved_directories.end()) {
         directory = cached->second;
         return Lookup::found;
@@ -159,7 +165,7 @@ Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& director
     }
     if (found == Lookup::found) {
         if (resolved_directories.size() >= cache_limit) resolved_directories.clear();
-        resolved_directories.emplace(std::move(key), directory);
+        resolved_directories.emplace(std::string(parsed.directory_text), directory);
     }
     return found;
 }

@@ -10,9 +10,7 @@
 namespace {
 
 RunResult dunex(const TempTree& tree, const std::vector<std::string>& arguments) {
-    RunOptions options;
-    options.working_directory = tree.root();
-    return run_program(DUNEX_PATH, arguments, options);
+    return run_in(tree.root(), DUNEX_PATH, arguments);
 }
 
 std::string header(const std::string& path) { return "\f   \r\n" + path + "\r\n   "; }

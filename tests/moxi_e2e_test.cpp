@@ -12,10 +12,7 @@ namespace {
 
 RunResult moxi(const TempTree& tree, const std::vector<std::string>& arguments,
                const std::string& input) {
-    RunOptions options;
-    options.working_directory = tree.root();
-    options.input = input;
-    return run_program(MOXI_PATH, arguments, options);
+    return run_in(tree.root(), MOXI_PATH, arguments, input);
 }
 
 TEST(Moxi, WithoutArgumentWritesTheUsageText) {

@@ -89,6 +89,14 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     return result;
 }
 
+RunResult run_in(const std::string& directory, const std::string& program,
+                 const std::vector<std::string>& arguments, const std::string& input) {
+    RunOptions options;
+    options.working_directory = directory;
+    options.input = input;
+    return run_program(program, arguments, options);
+}
+
 bool permissions_can_be_tested() {
     if (geteuid() != 0) return true;
     pid_t child = fork();

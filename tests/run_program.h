@@ -21,6 +21,10 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options);
 
+// The common case: run in a directory with the given standard input, output collected.
+RunResult run_in(const std::string& directory, const std::string& program,
+                 const std::vector<std::string>& arguments, const std::string& input = "");
+
 // Whether permission bits stop the programs the tests run: as root only a child
 // that has dropped to an unprivileged user sees them.
 bool permissions_can_be_tested();

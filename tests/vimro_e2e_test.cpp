@@ -12,9 +12,7 @@ namespace {
 const std::string header = std::string(38, ' ') + "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n";
 
 RunResult vimro(const TempTree& tree, const std::vector<std::string>& arguments) {
-    RunOptions options;
-    options.working_directory = tree.root();
-    return run_program(VIMRO_PATH, arguments, options);
+    return run_in(tree.root(), VIMRO_PATH, arguments);
 }
 
 TEST(Vimro, WithoutArgumentWritesTheUsageText) {
