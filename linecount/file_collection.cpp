@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "platform/walk.h"
 
 namespace {
 
@@ -12,41 +13,6 @@ const char* keep_directory_text(std::string_view dir_text) {
     std::memcpy(copy, dir_text.data(), dir_text.size());
     copy[dir_text.size()] = '\0';
     return copy;
-}
-
-bool collect_matching_files(const char* dir, std::string_view dir_text,
-                            std::string_view file_pattern, TransferArea& area, FileList& list) {
-    std::string search_path(dir_text);
-    search_path += file_pattern;
-    set_transfer_area(&area);
-    bool found = find_first(search_path, 0);
-    while (found) {
-        FileEntry* entry = new_file_entry(dir, area.record);
-        if (entry == nullptr || !insert_file_entry(list, entry)) return false;
-        set_transfer_area(&area);
-        found = find_next();
-    }
-    return true;
-}
-
-bool enter_subdirectories(std::string_view dir_text, std::string_view file_pattern,
-                          TransferArea& area, FileList& list) {
-    std::string search_path(dir_text);
-    search_path += "*.";
-    set_transfer_area(&area);
-    bool found = find_first(search_path, attribute_directory);
-    while (found) {
-        const SearchRecord& record = area.record;
-        if ((record.attribute & attribute_directory) != 0 && record.name[0] != '.') {
-            search_path.assign(dir_text);
-            search_path += record.name;
-            search_path += '\\';
-            if (!collect_files(search_path, file_pattern, list)) return false;
-        }
-        set_transfer_area(&area);
-        found = find_next();
-    }
-    return true;
 }
 
 }  // namespace
@@ -65,10 +31,20 @@ ArgumentSplit split_argument(std::string_view argument) {
     return split;
 }
 
+// Every directory entered gets its text kept, also one in which nothing matches:
+// the entries of its files point to it.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list) {
-    const char* dir = keep_directory_text(dir_text);
-    if (dir == nullptr) return false;
-    TransferArea area;
-    return collect_matching_files(dir, dir_text, file_pattern, area, list) &&
-           enter_subdirectories(dir_text, file_pattern, area, list);
+    Walk walk;
+    walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"});
+    const char* dir = nullptr;
+    while (walk_next(walk)) {
+        if (walk.event == WalkEvent::directory_entered) {
+            dir = keep_directory_text(*walk.directory_text);
+            if (dir == nullptr) return false;
+            continue;
+        }
+        FileEntry* entry = new_file_entry(dir, *walk.record);
+        if (entry == nullptr || !insert_file_entry(list, entry)) return false;
+    }
+    return true;
 }

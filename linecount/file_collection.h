@@ -18,6 +18,6 @@ struct ArgumentSplit {
 ArgumentSplit split_argument(std::string_view argument);
 
 // Collects the files of dir_text (empty or ending in a separator) matching
-// file_pattern, then walks each subdirectory without extension, depth first.
+// file_pattern, then walks each subdirectory, depth first.
 // False when memory runs out.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list);

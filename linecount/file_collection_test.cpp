@@ -58,7 +58,8 @@ class CollectFilesTest : public ::testing::Test {
     WorkingDirectory here{tree.root()};
 };
 
-TEST_F(CollectFilesTest, WalksDepthFirstIntoDirectoriesWithoutExtension) {
+// Directories with a dot in their name are entered too; hidden ones are not.
+TEST_F(CollectFilesTest, WalksDepthFirstIntoEveryVisibleDirectory) {
     std::vector<std::string> order;
     {
         FileList list;
@@ -67,11 +68,11 @@ TEST_F(CollectFilesTest, WalksDepthFirstIntoDirectoriesWithoutExtension) {
         for (FileEntry* e = list.head->next; e->next != nullptr; e = e->next) {
             order.push_back(std::string(e->dir) + "|" + e->name);
         }
-        EXPECT_EQ(list.head->size, 4u);
+        EXPECT_EQ(list.head->size, 5u);
     }
     heap_release_all();
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"SUB\\|A.ASM", "|A.ASM", "|B.asm", "SUB\\DEEP\\|C.ASM"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"SUB\\|A.ASM", "|A.ASM", "|B.asm",
+                                               "SUB\\DEEP\\|C.ASM", "DIR.EXT\\|Y.ASM"}));
 }
 
 TEST_F(CollectFilesTest, OutOfMemoryEndsTheRunWithItsMessageAndStatusOne) {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/dir_search.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
+#include "platform/walk.h"
 
 namespace {
 
@@ -65,29 +65,16 @@ void list_file_argument(std::string_view argument, const ListingOptions& options
     search_and_list(parts.drive, parts.directory, name_pattern, options);
 }
 
+// The file pass searches directory_text + name_pattern (which begins with its
+// backslash), the directory pass directory_text + "\*.*"; a subdirectory's
+// text is directory_text, a backslash and its name.
 void search_and_list(const std::string& drive, const std::string& directory,
                      const std::string& name_pattern, const ListingOptions& options) {
-    std::string directory_text = drive + directory;
-    TransferArea area;
-    std::string search_pattern = directory_text + name_pattern;
-    set_transfer_area(&area);
-    bool found = find_first(search_pattern, 0);
-    while (found) {
-        const SearchRecord& record = get_transfer_area()->record;
-        write_header(directory_text, record.name);
-        list_file(directory_text, record.name, options);
-        set_transfer_area(&area);
-        found = find_next();
-    }
-    search_pattern = directory_text + "\\*.*";
-    set_transfer_area(&area);
-    found = find_first(search_pattern, attribute_directory);
-    while (found) {
-        const SearchRecord& record = get_transfer_area()->record;
-        if ((record.attribute & attribute_directory) != 0 && record.name[0] != '.') {
-            search_and_list(drive, directory + "\\" + record.name, name_pattern, options);
-        }
-        set_transfer_area(&area);
-        found = find_next();
+    Walk walk;
+    walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
+    while (walk_next(walk)) {
+        if (walk.event != WalkEvent::file_found) continue;
+        write_header(*walk.directory_text, walk.record->name);
+        list_file(*walk.directory_text, walk.record->name, options);
     }
 }

@@ -1,144 +1,112 @@
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <ctime>
 
 #include "platform/dir_search.h"
+#include "platform/dos_path.h"
+#include "platform/host_directory.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
+#include "platform/testing.h"
 #include "platform/wildcard.h"
 
 namespace {
 
 TransferArea* current_area = nullptr;
+void (*found_hook)(const SearchRecord&) = nullptr;
 
-// Both passes of a walk ask for an unreadable directory; it is reported once.
-std::string last_unreadable;
-
-void report_unreadable(std::string_view path, const HostDirectory& directory, int error_number) {
-    if (directory.path == last_unreadable) return;
-    last_unreadable = directory.path;
-    report_host_problem(path, error_number);
+bool is_plain_name(std::string_view name) {
+    for (char c : name) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || c == '\\' || c == ':' || c == '/') return false;
+    }
+    return true;
 }
 
-struct OwnOutput {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
+bool same_components(const ParsedPath& a, const ParsedPath& b, std::size_t count) {
+    if (!a.valid || a.from_host_root != b.from_host_root) return false;
+    if (a.directories.size() != count) return false;
+    for (std::size_t i = 0; i < b.directories.size() && i < count; ++i) {
+        if (a.directories[i] != b.directories[i]) return false;
+    }
+    return true;
+}
 
-// The program's own standard output, when it is a file, is never found: a
-// listing redirected into the directory it lists must not read itself.
-const OwnOutput& own_output() {
-    static OwnOutput output = [] {
-        OwnOutput o;
-        struct stat status;
-        if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-            o.known = true;
-            o.device = status.st_dev;
-            o.inode = status.st_ino;
+// Whether the path a program builds from the search's directory text and this
+// name, read by the same parser, names the entry again; a directory's name also
+// followed by the "\" that the walk puts after it.
+bool names_entry_again(const ParsedPath& search, std::string_view name, bool directory) {
+    // An ASCII name without separators or ":" changes neither the encoding of
+    // the path nor where it splits.
+    if (is_plain_name(name)) return true;
+    std::string path(search.directory_text);
+    path.append(name.data(), name.size());
+    ParsedPath as_file = parse_dos_path(path);
+    std::size_t depth = search.directories.size();
+    if (!same_components(as_file, search, depth) || as_file.last != name) return false;
+    if (!directory) return true;
+    path += '\\';
+    ParsedPath as_directory = parse_dos_path(path);
+    return same_components(as_directory, search, depth + 1) && as_directory.last.empty() &&
+           as_directory.directories.back() == name;
+}
+
+void report_unreachable(int directory, ListedEntry& entry) {
+    if (entry.reported) return;
+    entry.reported = true;
+    report_host_problem_text(host_path_text(directory, entry.record.name),
+                             "name not reachable by a DOS path, skipped");
+}
+
+// Links are system entries whatever they point to: a walk never follows one.
+bool is_returned(int directory, std::size_t index, const ParsedPath& search, unsigned char mask) {
+    ListedEntry& entry = entry_with_status(directory, index);
+    bool wanted = entry.kind == EntryKind::file ||
+                  (entry.kind == EntryKind::directory && (mask & attribute_directory) != 0);
+    if (!wanted) return false;
+    bool directory_entry = entry.kind == EntryKind::directory;
+    if (names_entry_again(search, entry.record.name, directory_entry)) return true;
+    // A search for files reports the files it would have returned, one for
+    // directories the directories: never a file a pattern did not ask for.
+    if (directory_entry || mask == 0) report_unreachable(directory, entry);
+    return false;
+}
+
+void take_snapshot(int directory, const ParsedPath& search, unsigned char mask,
+                   TransferArea& area) {
+    std::vector<ListedEntry>* entries = directory_listing(directory);
+    if (entries == nullptr) return;
+    mark_searched(directory);
+    bool every_name = search.last == "*.*";
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const std::string& name = (*entries)[i].record.name;
+        if (name[0] == '.') continue;  // hidden
+        if (!every_name && !dos_match(search.last, name)) continue;
+        if (is_returned(directory, i, search, mask)) {
+            area.found.push_back(static_cast<std::uint32_t>(i));
         }
-        return o;
-    }();
-    return output;
-}
-
-bool is_own_output(const struct stat& status) {
-    const OwnOutput& output = own_output();
-    return output.known && status.st_dev == output.device && status.st_ino == output.inode;
-}
-
-SearchRecord record_of(std::string_view name, const struct stat& status) {
-    SearchRecord record;
-    record.name.assign(name.data(), name.size());
-    if (S_ISDIR(status.st_mode)) {
-        record.attribute = attribute_directory;
-    } else {
-        record.attribute = attribute_archive;
-        if ((status.st_mode & S_IWUSR) == 0) record.attribute |= attribute_read_only;
     }
-    pack_dos_time(static_cast<std::int64_t>(status.st_mtime), record.time, record.date);
-    std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
-    record.size = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
-    return record;
-}
-
-// The status DOS sees: a link to a regular file is that file; everything that is
-// neither a regular file nor a real directory is a system entry, never returned.
-// error_number is set when the host refused to say what the entry is.
-bool visible_status(int directory_fd, const char* name, unsigned char type, bool want_directories,
-                    struct stat& status, int& error_number) {
-    if (type == DT_DIR && !want_directories) return false;
-    if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) return false;
-    if (fstatat(directory_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) error_number = errno;
-        return false;
+    bool dots_asked = search.last == "*.*" || search.last == "*.";
+    if ((mask & attribute_directory) != 0 && dots_asked && !is_root_directory(directory)) {
+        area.dots = 2;
     }
-    if (S_ISLNK(status.st_mode)) {
-        if (fstatat(directory_fd, name, &status, 0) != 0) return false;
-        if (!S_ISREG(status.st_mode)) return false;
-    } else if (S_ISDIR(status.st_mode)) {
-        return want_directories;
-    } else if (!S_ISREG(status.st_mode)) {
-        return false;
-    }
-    return !is_own_output(status);
-}
-
-bool byte_order(const SearchRecord& a, const SearchRecord& b) { return a.name < b.name; }
-
-// "." and ".." as every directory but a root holds them, from the open directory.
-void add_dot_entries(int directory_fd, std::vector<SearchRecord>& found) {
-    struct stat here, parent;
-    if (fstat(directory_fd, &here) != 0) return;
-    if (fstatat(directory_fd, "..", &parent, 0) != 0) parent = here;
-    found.insert(found.begin(), {record_of(".", here), record_of("..", parent)});
-}
-
-bool take_snapshot(std::string_view path, unsigned char mask, std::vector<SearchRecord>& found) {
-    HostDirectory directory;
-    std::string_view pattern;
-    if (resolve_directory_part(path, directory, pattern) != Lookup::found) return false;
-    if (pattern.empty()) return false;
-    DIR* stream = opendir(directory.path.c_str());
-    if (stream == nullptr) {
-        if (errno != ENOENT && errno != ENOTDIR) report_unreadable(path, directory, errno);
-        return false;
-    }
-    int fd = dirfd(stream);
-    bool want_directories = (mask & attribute_directory) != 0;
-    errno = 0;
-    while (dirent* entry = readdir(stream)) {
-        if (entry->d_name[0] == '.') continue;
-        if (!dos_match(pattern, entry->d_name)) continue;
-        struct stat status;
-        int refused = 0;
-        if (visible_status(fd, entry->d_name, entry->d_type, want_directories, status, refused)) {
-            found.push_back(record_of(entry->d_name, status));
-        }
-        if (refused != 0) report_unreadable(path, directory, refused);
-        errno = 0;
-    }
-    if (errno != 0) report_unreadable(path, directory, errno);
-    std::sort(found.begin(), found.end(), byte_order);
-    if (want_directories && !directory.is_root && (pattern == "*.*" || pattern == "*.")) {
-        add_dot_entries(fd, found);
-    }
-    closedir(stream);
-    return !found.empty();
 }
 
 bool deliver_next(TransferArea& area) {
-    if (area.next >= area.found.size()) {
+    bool current = area.generation == directories_generation();
+    if (!current || area.next >= area.dots + area.found.size()) {
         area.found.clear();
+        area.dots = 0;
         area.next = 0;
         return false;
     }
-    area.record = std::move(area.found[area.next++]);
+    std::size_t at = area.next++;
+    if (at < area.dots) {
+        SearchRecord dot, dot_dot;
+        if (!dot_records(area.directory, dot, dot_dot)) return deliver_next(area);
+        area.record = at == 0 ? dot : dot_dot;
+    } else {
+        area.record = (*directory_listing(area.directory))[area.found[at - area.dots]].record;
+    }
+    if (found_hook != nullptr) found_hook(area.record);
     return true;
 }
 
@@ -156,8 +124,13 @@ bool find_first(std::string_view path, unsigned char mask) {
     if (current_area == nullptr) return false;
     TransferArea& area = *current_area;
     area.found.clear();
+    area.dots = 0;
     area.next = 0;
-    if (!take_snapshot(path, mask, area.found)) return false;
+    area.generation = directories_generation();
+    ParsedPath parsed = parse_dos_path(path);
+    if (!parsed.valid || parsed.last.empty()) return false;
+    if (resolve_directories(parsed, area.directory) != Lookup::found) return false;
+    take_snapshot(area.directory, parsed, mask, area);
     return deliver_next(area);
 }
 
@@ -165,6 +138,8 @@ bool find_next() {
     if (current_area == nullptr) return false;
     return deliver_next(*current_area);
 }
+
+void set_found_hook(void (*hook)(const SearchRecord& record)) { found_hook = hook; }
 
 void pack_dos_time(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
     std::time_t host_time = static_cast<std::time_t>(seconds);

@@ -21,10 +21,14 @@ struct SearchRecord {
 };
 
 // A caller's transfer area: the last result, and the search that find first
-// started in it (its matching entries, taken at find first, in directory order).
+// started in it: "." and ".." when asked for, then the matching entries of the
+// directory's listing, by their places in it, taken at find first.
 struct TransferArea {
     SearchRecord record;
-    std::vector<SearchRecord> found;
+    int directory = -1;
+    std::uint64_t generation = 0;
+    std::size_t dots = 0;
+    std::vector<std::uint32_t> found;
     std::size_t next = 0;
     ~TransferArea();
 };
@@ -34,7 +38,10 @@ TransferArea* get_transfer_area();
 
 // mask 0: regular files; mask 0x10: directories too, and "." and ".." for the
 // patterns "*.*" and "*." outside a root. Fails when nothing matches, the
-// directory does not exist, or the path is invalid.
+// directory does not exist, or the path is invalid. Each directory is read from
+// the host once a run; later searches are served from that listing. A name that
+// the path before the pattern followed by the name (and a "\" for a directory)
+// would not name again is never returned: it is reported once.
 bool find_first(std::string_view path, unsigned char mask);
 bool find_next();
 

@@ -53,10 +53,11 @@ class DirSearchTest : public ::testing::Test {
     using Names = std::vector<std::string>;
 };
 
+// Links are system entries, to a file as to a directory.
 TEST_F(DirSearchTest, EntriesInByteOrderWithoutHiddenOrSystemEntries) {
-    EXPECT_EQ(names_found("*.*", 0x10),
-              (Names{"B.TXT", "RO.TXT", "ZZ", "Zdir.ext", "a.txt", "linkfile.txt"}));
-    EXPECT_EQ(names_found("*.*", 0), (Names{"B.TXT", "RO.TXT", "a.txt", "linkfile.txt"}));
+    EXPECT_EQ(names_found("*.*", 0x10), (Names{"B.TXT", "RO.TXT", "ZZ", "Zdir.ext", "a.txt"}));
+    EXPECT_EQ(names_found("*.*", 0), (Names{"B.TXT", "RO.TXT", "a.txt"}));
+    EXPECT_EQ(names_found("linkfile.txt", 0), Names{});
     EXPECT_EQ(names_found("*.", 0x10), (Names{"ZZ"}));
     EXPECT_EQ(names_found("ZZ\\*.*", 0x10), (Names{".", "..", "inner.txt"}));
     EXPECT_EQ(names_found("ZZ\\*.", 0x10), (Names{".", ".."}));
@@ -72,9 +73,6 @@ TEST_F(DirSearchTest, AttributesAndSizes) {
     SearchRecord plain = first_record("B.TXT", 0);
     EXPECT_EQ(plain.attribute, 0x20);
     EXPECT_EQ(plain.size, 5u);
-    SearchRecord link = first_record("linkfile.txt", 0);
-    EXPECT_EQ(link.attribute, 0x20);
-    EXPECT_EQ(link.size, 5u);
     EXPECT_EQ(first_record("ZZ", 0x10).attribute, 0x10);
 }
 
@@ -93,8 +91,7 @@ TEST_F(DirSearchTest, SearchesInSeparateAreasResume) {
         set_transfer_area(&outer);
         found = find_next();
     }
-    EXPECT_EQ(seen, (Names{"B.TXT", "RO.TXT", "ZZ", "ZZ/inner.txt", "Zdir.ext", "a.txt",
-                           "linkfile.txt"}));
+    EXPECT_EQ(seen, (Names{"B.TXT", "RO.TXT", "ZZ", "ZZ/inner.txt", "Zdir.ext", "a.txt"}));
     EXPECT_FALSE(find_next());  // a finished search stays finished
 }
 
@@ -105,7 +102,7 @@ TEST_F(DirSearchTest, AFileRemovedAfterFindFirstIsStillReturned) {
     tree.remove("a.txt");
     std::vector<std::string> rest;
     while (find_next()) rest.push_back(area.record.name);
-    EXPECT_EQ(rest, (Names{"RO.TXT", "a.txt", "linkfile.txt"}));
+    EXPECT_EQ(rest, (Names{"RO.TXT", "a.txt"}));
 }
 
 TEST_F(DirSearchTest, PathsResolveAsDosDoesFromTheWorkingDirectory) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/host_path.h"
+#include "platform/host_directory.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
 
@@ -27,17 +27,26 @@ void write_to_stderr(const std::string& line) {
 
 }  // namespace
 
-void platform_start(const char* program_name) { program_name_text = program_name; }
+// The drive root's descriptor is taken at once: every directory below it is
+// opened from it, whatever the run does to the working directory's path.
+void platform_start(const char* program_name) {
+    program_name_text = program_name;
+    directory_fd(drive_root);
+}
 
-void report_host_problem(std::string_view what, int error_number) {
+void report_host_problem_text(std::string_view what, std::string_view reason) {
     std::string line(program_name_text);
     line += ": ";
     line.append(what.data(), what.size());
     line += ": ";
-    line += std::strerror(error_number);
+    line.append(reason.data(), reason.size());
     line += '\n';
     write_to_stderr(line);
     ++problems;
+}
+
+void report_host_problem(std::string_view what, int error_number) {
+    report_host_problem_text(what, std::strerror(error_number));
 }
 
 void fail_on_output(int error_number) {
@@ -53,7 +62,7 @@ int host_problem_count() { return problems; }
 
 void reset_platform_state() {
     problems = 0;
-    forget_resolved_directories();
+    forget_directories();
 }
 
 void dos_exit(int status) {

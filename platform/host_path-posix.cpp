@@ -1,173 +1,124 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <string>
-#include <unordered_map>
 
-#include "platform/dos_path.h"
 #include "platform/dos_text.h"
+#include "platform/host_directory.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
 
 namespace {
 
-// A walk asks for the same directory text once per pass and once per file it
-// opens; every lookup would otherwise repeat one status call per component.
-constexpr std::size_t cache_limit = 8192;
-// Looked up by the directory text as the program gave it, without a copy.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>()(text);
+// Below a drive root only real directories lead on, so that a path built by a
+// walk never leaves the tree the walk saw; a path the user typed from the host's
+// root reaches what the host reaches, links included (/dev/fd/63, /lib on a
+// merged /usr).
+Lookup enter(int& directory, std::string_view component) {
+    if (component == ".." && in_host_tree(directory)) {
+        directory = parent_as_host_sees_it(directory);
+        return Lookup::found;
     }
-};
-std::unordered_map<std::string, HostDirectory, TextHash, std::equal_to<>> resolved_directories;
+    std::size_t index;
+    if (!find_listed_entry(directory, component, index)) {
+        return is_listed(directory) ? Lookup::missing : Lookup::refused;
+    }
+    ListedEntry& entry = entry_with_status(directory, index);
+    bool host_link = entry.kind == EntryKind::link && in_host_tree(directory);
+    if (entry.kind != EntryKind::directory && !host_link) return Lookup::missing;
+    directory = child_directory(directory, index, host_link);
+    return Lookup::found;
+}
 
-bool has_ascii_letter(std::string_view text) {
-    for (char c : text) {
-        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
+int open_flags(int directory) {
+    if (!was_searched(directory)) return O_RDONLY | O_CLOEXEC;
+    return O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+}
+
+// A found file that is no longer a regular file (swapped for a FIFO, a device or
+// a directory) is not read: a FIFO would block the run for ever.
+bool is_regular(int fd, const std::string& shown) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        report_host_problem(shown, errno);
+        return false;
     }
+    if (S_ISREG(status.st_mode)) return true;
+    report_host_problem_text(shown, "not a regular file, skipped");
     return false;
-}
-
-Lookup refuse(std::string_view what_for, int error_number) {
-    report_host_problem(what_for, error_number);
-    return Lookup::refused;
-}
-
-Lookup lookup_failure(std::string_view what_for, int error_number) {
-    if (error_number == ENOENT || error_number == ENOTDIR) return Lookup::missing;
-    return refuse(what_for, error_number);
-}
-
-Lookup find_ignoring_case(const HostDirectory& directory, std::string_view component,
-                          std::string_view what_for, std::string& host_path,
-                          struct stat& entry_status) {
-    DIR* stream = opendir(directory.path.c_str());
-    if (stream == nullptr) return lookup_failure(what_for, errno);
-    std::string best;
-    bool have_best = false;
-    while (dirent* entry = readdir(stream)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        if (!names_equal_ignoring_case(name, component)) continue;
-        if (!have_best || name < std::string_view(best)) {
-            best.assign(name.data(), name.size());
-            have_best = true;
-        }
-    }
-    closedir(stream);
-    if (!have_best) return Lookup::missing;
-    host_path = join_host_path(directory.path, best);
-    if (fstatat(AT_FDCWD, host_path.c_str(), &entry_status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return lookup_failure(what_for, errno);
-    }
-    return Lookup::found;
-}
-
-// A directory the user typed from the host's root may be reached through links,
-// as the host reaches it (/dev/fd/63 from a shell's process substitution, /lib on
-// a merged /usr); below a drive's root only real directories lead on, so that a
-// path built by a walk never leaves the tree the walk saw.
-bool leads_on(const ParsedPath& parsed, const std::string& path, const struct stat& status) {
-    if (S_ISDIR(status.st_mode)) return true;
-    struct stat target;
-    return parsed.from_host_root && S_ISLNK(status.st_mode) && stat(path.c_str(), &target) == 0 &&
-           S_ISDIR(target.st_mode);
-}
-
-Lookup resolve_directories(const ParsedPath& parsed, std::string_view what_for,
-                           HostDirectory& directory) {
-    directory.path.assign(1, parsed.from_host_root ? '/' : '.');
-    std::vector<std::size_t> lengths;
-    for (std::string_view component : parsed.directories) {
-        if (component == ".." && parsed.from_host_root) {
-            directory.path = join_host_path(directory.path, "..");
-            lengths.push_back(directory.path.size());
-            continue;
-        }
-        if (component == "..") {
-            if (lengths.empty()) return Lookup::missing;
-            directory.path.resize(lengths.back());
-            lengths.pop_back();
-            continue;
-        }
-        HostDirectory here{directory.path, lengths.empty()};
-        std::string next;
-        struct stat status;
-        Lookup found = find_entry(here, component, what_for, next, status);
-        if (found != Lookup::found) return found;
-        if (!leads_on(parsed, next, status)) return Lookup::missing;
-        lengths.push_back(directory.path.size());
-        directory.path = std::move(next);
-    }
-    directory.is_root = lengths.empty();
-    return Lookup::found;
 }
 
 }  // namespace
 
-// A walk enters each directory right below one it has searched already: one
-// lookup then resolves it, whatever its depth. False when the parent is not known.
-static bool resolve_below_parent(const ParsedPath& parsed, std::string_view dos_path,
-                                 HostDirectory& directory, Lookup& found) {
-    if (parsed.directories.empty() || parsed.directories.back() == "..") return false;
-    std::string_view component = parsed.directories.back();
-    std::size_t parent_length = static_cast<std::size_t>(component.data() - dos_path.data());
-    auto parent = resolved_directories.find(dos_path.substr(0, parent_length));
-    if (parent == resolved_directories.end()) return false;
-    std::string next;
-    struct stat status;
-    found = find_entry(parent->second, component, dos_path, next, status);
-    if (found == Lookup::found && !leads_on(parsed, next, status)) found = Lookup::missing;
-    if (found == Lookup::found) {
-        directory.path = std::move(next);
-        directory.is_root = false;
+bool find_listed_entry(int directory, std::string_view component, std::size_t& index) {
+    std::vector<ListedEntry>* entries = directory_listing(directory);
+    if (entries == nullptr) return false;
+    auto exact = std::lower_bound(
+        entries->begin(), entries->end(), component,
+        [](const ListedEntry& e, std::string_view name) { return e.record.name < name; });
+    if (exact != entries->end() && exact->record.name == component) {
+        index = static_cast<std::size_t>(exact - entries->begin());
+        return true;
     }
-    return true;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        if (names_equal_ignoring_case((*entries)[i].record.name, component)) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
 }
 
-std::string join_host_path(const std::string& directory, std::string_view name) {
-    std::string path(directory);
-    if (path.empty() || path.back() != '/') path += '/';
-    path.append(name.data(), name.size());
-    return path;
+Lookup resolve_directories(const ParsedPath& parsed, int& directory) {
+    directory = parsed.from_host_root ? host_root : drive_root;
+    std::vector<int> above;
+    for (std::string_view component : parsed.directories) {
+        if (component == ".." && !in_host_tree(directory)) {
+            // Never above a drive's root, as on a DOS disk.
+            if (above.empty()) return Lookup::missing;
+            directory = above.back();
+            above.pop_back();
+            continue;
+        }
+        above.push_back(directory);
+        Lookup found = enter(directory, component);
+        if (found != Lookup::found) return found;
+    }
+    return Lookup::found;
 }
 
-Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& host_path, struct stat& entry_status) {
-    host_path = join_host_path(directory.path, component);
-    if (fstatat(AT_FDCWD, host_path.c_str(), &entry_status, AT_SYMLINK_NOFOLLOW) == 0) {
-        return Lookup::found;
+int open_in_directory(int directory, std::string_view name, Lookup& found, std::string& shown) {
+    shown = host_path_text(directory, name);
+    int at = directory_fd(directory);
+    if (at < 0) {
+        found = Lookup::refused;
+        return -1;
     }
+    int flags = open_flags(directory);
+    std::string host_name(name);
+    int fd = openat(at, host_name.c_str(), flags);
     int error_number = errno;
-    if (error_number == ENOENT && has_ascii_letter(component)) {
-        return find_ignoring_case(directory, component, what_for, host_path, entry_status);
+    std::size_t index;
+    // Only an absent exact name costs a look at the listing for one without case.
+    if (fd < 0 && error_number == ENOENT && find_listed_entry(directory, name, index)) {
+        host_name = directory_listing(directory)->at(index).record.name;
+        shown = host_path_text(directory, host_name);
+        fd = openat(at, host_name.c_str(), flags);
+        error_number = errno;
     }
-    return lookup_failure(what_for, error_number);
+    if (fd < 0) {
+        bool absent = error_number == ENOENT || error_number == ENOTDIR;
+        found = absent ? Lookup::missing : Lookup::refused;
+        if (!absent) report_host_problem(shown, error_number);
+        return -1;
+    }
+    if ((flags & O_NOFOLLOW) != 0 && !is_regular(fd, shown)) {
+        close(fd);
+        found = Lookup::refused;
+        return -1;
+    }
+    found = Lookup::found;
+    return fd;
 }
-
-Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& directory,
-                              std::string_view& last) {
-    ParsedPath parsed = parse_dos_path(dos_path);
-    if (!parsed.valid) return Lookup::missing;
-    last = parsed.last;
-    auto cached = resolved_directories.find(parsed.directory_text);
-    if (cached != resolved_directories.end()) {
-        directory = cached->second;
-        return Lookup::found;
-    }
-    Lookup found;
-    if (!resolve_below_parent(parsed, dos_path, directory, found)) {
-        found = resolve_directories(parsed, dos_path, directory);
-    }
-    if (found == Lookup::found) {
-        if (resolved_directories.size() >= cache_limit) resolved_directories.clear();
-        resolved_directories.emplace(std::string(parsed.directory_text), directory);
-    }
-    return found;
-}
-
-void forget_resolved_directories() { resolved_directories.clear(); }

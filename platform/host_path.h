@@ -1,30 +1,25 @@
-// Inside the platform's POSIX files only: DOS paths resolved to host paths.
+// Inside the platform's POSIX files only: DOS paths resolved to host directories.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
 
+#include "platform/dos_path.h"
+
 enum class Lookup { found, missing, refused };
 
-struct HostDirectory {
-    std::string path;  // "." for a drive's root, "/" for the host's
-    bool is_root = false;
-};
+// Resolves every component in front of the last one, from the drive root's
+// descriptor (or the host's "/"), each through the listing of the one before.
+// A refused directory has been reported already.
+Lookup resolve_directories(const ParsedPath& parsed, int& directory);
 
-std::string join_host_path(const std::string& directory, std::string_view name);
+// The entry of directory named component: the one with exactly that name, else
+// the first in byte order whose name is equal without regard to ASCII case.
+// False when there is none or the directory cannot be read.
+bool find_listed_entry(int directory, std::string_view component, std::size_t& index);
 
-// Resolves every component in front of the last one. A refused lookup (the host
-// said no for another reason than absence) has been reported already, naming
-// what_for, the path as the program gave it.
-Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& directory,
-                              std::string_view& last);
-
-// The entry of directory named component: the one with exactly that name, else the
-// first in byte order whose name is equal without regard to ASCII case.
-// entry_status is the entry's own status (links not followed).
-Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& host_path, struct stat& entry_status);
-
-void forget_resolved_directories();
+// Opens a file of directory for reading. A file of a directory that a search has
+// run in is one a search found: it is opened without following a link and
+// without blocking, and must be a regular file. -1 when it cannot be opened;
+// absence is left to the caller, every other reason is reported.
+int open_in_directory(int directory, std::string_view name, Lookup& found, std::string& shown);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host_directory.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
 #include "platform/text_stream.h"
@@ -122,43 +123,37 @@ bool have_bytes(TextStream& stream) { return stream.start < stream.end || refill
 
 }  // namespace
 
-// The exact name opens at once; only when it is absent is the directory read
-// for a name that is equal without regard to case.
-static int open_entry(const HostDirectory& directory, std::string_view last, std::string_view path,
-                      Lookup& found) {
-    std::string host_path = join_host_path(directory.path, last);
-    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno == ENOENT) {
-        struct stat status;
-        found = find_entry(directory, last, path, host_path, status);
-        if (found != Lookup::found) return -1;
-        fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) return fd;
+// The path as the host would see it, for a path whose directories did not all resolve.
+static std::string typed_host_text(const ParsedPath& parsed, std::string_view path) {
+    if (parsed.from_host_root) return std::string(path);
+    std::string text = ".";
+    for (std::string_view component : parsed.directories) {
+        text += '/';
+        text.append(component.data(), component.size());
     }
-    if (errno == ENOENT || errno == ENOTDIR) {
-        found = Lookup::missing;
-    } else {
-        report_host_problem(path, errno);
-        found = Lookup::refused;
-    }
-    return -1;
+    text += '/';
+    text.append(parsed.last.data(), parsed.last.size());
+    return text;
 }
 
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing) {
-    HostDirectory directory;
-    std::string_view last;
-    Lookup found = resolve_directory_part(path, directory, last);
-    if (found == Lookup::found && (last.empty() || last == "." || last == "..")) return false;
-    int fd = found == Lookup::found ? open_entry(directory, last, path, found) : -1;
+    ParsedPath parsed = parse_dos_path(path);
+    int directory = drive_root;
+    Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
+    if (found == Lookup::found &&
+        (parsed.last.empty() || parsed.last == "." || parsed.last == "..")) {
+        return false;
+    }
+    std::string shown;
+    int fd = found == Lookup::found ? open_in_directory(directory, parsed.last, found, shown) : -1;
     if (found == Lookup::missing && when_missing == WhenMissing::report) {
-        report_host_problem(path, ENOENT);
+        report_host_problem(shown.empty() ? typed_host_text(parsed, path) : shown, ENOENT);
     }
     if (fd < 0) return false;
-    prepare(stream, fd, line_ends, path);
+    prepare(stream, fd, line_ends, shown);
     // The first block is read at once: a directory refuses it, which spares a
-    // status call for every file a walk opens.
+    // status call for every file a user names.
     refill(stream);
     if (stream.is_directory) {
         text_close(stream);

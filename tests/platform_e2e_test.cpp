@@ -51,8 +51,8 @@ TEST(HostProblems, UnreadableDirectoriesAndFilesAreReportedAndTheRunGoesOn) {
     RunResult vimro = run_program(VIMRO_PATH, {"*.ASM"}, options);
     EXPECT_EQ(vimro.status, 1);
     EXPECT_EQ(vimro.err,
-              "vimro: LOCKED\\*.ASM: Permission denied\n"
-              "vimro: SHUT.ASM: Permission denied\n");
+              "vimro: ./LOCKED: Permission denied\n"
+              "vimro: ./SHUT.ASM: Permission denied\n");
     EXPECT_NE(vimro.out.find("A       .ASM      1"), std::string::npos);
     EXPECT_NE(vimro.out.find("Z       .ASM      1"), std::string::npos);
     EXPECT_EQ(vimro.out.find("SHUT"), std::string::npos);
@@ -60,8 +60,8 @@ TEST(HostProblems, UnreadableDirectoriesAndFilesAreReportedAndTheRunGoesOn) {
     RunResult dunex = run_program(DUNEX_PATH, {"*.ASM"}, options);
     EXPECT_EQ(dunex.status, 1);
     EXPECT_EQ(dunex.err,
-              "dunex: \\SHUT.ASM: Permission denied\n"
-              "dunex: \\LOCKED\\*.ASM: Permission denied\n");
+              "dunex: ./SHUT.ASM: Permission denied\n"
+              "dunex: ./LOCKED: Permission denied\n");
     EXPECT_EQ(dunex.out,
               "\f   \r\n\\A.ASM\r\n      1: a\r\n"
               "\f   \r\n\\SHUT.ASM\r\n   "

@@ -53,7 +53,8 @@ TEST(Vimro, ReportsEveryMatchingFileOfTheTreeInNameOrder) {
             "            0    0\n"
             "a:src\\LIB\\               MAIN    .ASM      1      1      0            0    0\n"
             "a:src\\                   MAIN    .ASM      6      3      1            2    2\n"
-            "\nトータル                                   8      5      1            2    2\n")));
+            "a:src\\OBJ.D\\             X       .ASM      1      1      0            0    0\n"
+            "\nトータル                                   9      6      1            2    2\n")));
     RunResult no_extension = vimro(tree, {"src/NOEXT"});
     EXPECT_EQ(no_extension.out.substr(no_extension.out.find("\r\n", 30) + 2, 44),
               "src/                     NOEXT   .         1");
@@ -91,7 +92,6 @@ TEST(Vimro, HostileTreesEndAndReportTheRest) {
         "BIN     .ASM      2      1      0            0    1",
         deep + "DEEP    .ASM      1      1      0            0    0",
         "GOOD    .ASM      1      1      0            0    0",
-        "LINK    .ASM      1      1      0            0    0",
         "LONG    .ASM  10251  10251      0            0    0",
         "\x88\x9f\xff" + std::string(5, ' ') + ".ASM      1      1      0            0    0",
     };
@@ -105,6 +105,7 @@ TEST(Vimro, HostileTreesEndAndReportTheRest) {
     EXPECT_EQ(result.out.find("PIPE"), std::string::npos);
     EXPECT_EQ(result.out.find("SOCK"), std::string::npos);
     EXPECT_EQ(result.out.find("BROKEN"), std::string::npos);
+    EXPECT_EQ(result.out.find("LINK"), std::string::npos);  // a link is never followed
     EXPECT_EQ(result.out.find("LOOP"), std::string::npos);
 }
 

@@ -1,0 +1,77 @@
+#include "platform/walk.h"
+
+namespace {
+
+std::string search_path(const WalkLevel& level, std::string_view joint, std::string_view pattern) {
+    std::string path(level.directory_text);
+    path += joint;
+    path += pattern;
+    return path;
+}
+
+void enter(Walk& walk, const WalkLevel& level, const std::string& name) {
+    std::string text(level.directory_text);
+    text += walk.spelling.joint;
+    text += name;
+    text += walk.spelling.trailer;
+    walk.levels.emplace_back();
+    walk.levels.back().directory_text = std::move(text);
+}
+
+bool is_subdirectory(const SearchRecord& record) {
+    return (record.attribute & attribute_directory) != 0 && record.name[0] != '.';
+}
+
+// One search call of the level's current pass: find first when the pass starts,
+// find next after; true when it found an entry.
+bool search_step(const Walk& walk, WalkLevel& level) {
+    set_transfer_area(&level.area);
+    switch (level.pass) {
+        case WalkPass::first_file:
+            level.pass = WalkPass::next_file;
+            return find_first(search_path(level, "", walk.file_pattern), 0);
+        case WalkPass::first_directory:
+            level.pass = WalkPass::next_directory;
+            return find_first(search_path(level, walk.spelling.joint, "*.*"), attribute_directory);
+        default:
+            return find_next();
+    }
+}
+
+}  // namespace
+
+void walk_start(Walk& walk, std::string_view directory_text, std::string_view file_pattern,
+                WalkSpelling spelling) {
+    walk.spelling = spelling;
+    walk.file_pattern.assign(file_pattern);
+    walk.levels.clear();
+    walk.levels.emplace_back();
+    walk.levels.back().directory_text.assign(directory_text);
+}
+
+bool walk_next(Walk& walk) {
+    while (!walk.levels.empty()) {
+        WalkLevel& level = walk.levels.back();
+        walk.directory_text = &level.directory_text;
+        if (level.pass == WalkPass::entered) {
+            level.pass = WalkPass::first_file;
+            walk.event = WalkEvent::directory_entered;
+            return true;
+        }
+        bool in_file_pass = level.pass == WalkPass::first_file || level.pass == WalkPass::next_file;
+        bool found = search_step(walk, level);
+        if (in_file_pass && found) {
+            walk.event = WalkEvent::file_found;
+            walk.record = &level.area.record;
+            return true;
+        }
+        if (in_file_pass) {
+            level.pass = WalkPass::first_directory;
+        } else if (!found) {
+            walk.levels.pop_back();
+        } else if (is_subdirectory(level.area.record)) {
+            enter(walk, level, level.area.record.name);
+        }
+    }
+    return false;
+}

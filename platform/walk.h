@@ -1,0 +1,46 @@
+// The depth-first walk both programs drive: in every directory the file pass
+// with the program's pattern, then the directory pass, which enters each
+// subdirectory at once and walks it to its end before the pass goes on. Its
+// own stack, one level per directory, so no recursion follows the tree's depth;
+// each level's transfer area is made current before each of its searches.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/dir_search.h"
+
+// How a program spells its directory texts: the directory pass searches the
+// directory text, the joint and "*.*"; a subdirectory's text is the directory
+// text, the joint, the subdirectory's name and the trailer.
+struct WalkSpelling {
+    std::string_view joint;
+    std::string_view trailer;
+};
+
+enum class WalkPass { entered, first_file, next_file, first_directory, next_directory };
+
+struct WalkLevel {
+    std::string directory_text;
+    TransferArea area;
+    WalkPass pass = WalkPass::entered;
+};
+
+enum class WalkEvent { directory_entered, file_found };
+
+struct Walk {
+    WalkSpelling spelling;
+    std::string file_pattern;      // appended to a directory text as it stands
+    std::deque<WalkLevel> levels;  // a deque: a level's transfer area never moves
+    // After each step: what it met, and the directory text of the level it is in.
+    WalkEvent event = WalkEvent::directory_entered;
+    const std::string* directory_text = nullptr;
+    const SearchRecord* record = nullptr;  // the file found
+};
+
+void walk_start(Walk& walk, std::string_view directory_text, std::string_view file_pattern,
+                WalkSpelling spelling);
+
+// The next directory entered (before its files) or file found; false at the end.
+bool walk_next(Walk& walk);
