@@ -38,8 +38,9 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record) {
 int compare_names(std::string_view a, std::string_view b) { return a.compare(b); }
 
 bool insert_file_entry(FileList& list, FileEntry* entry) {
+    // The tail stands after every name, whatever its bytes: it is the end of
+    // the chain, not a name to compare with.
     std::string_view name(entry->name);
-    if (compare_names(name, tail_name) > 0) return true;
     auto first_not_smaller = list.index.lower_bound(name);
     bool seen = first_not_smaller != list.index.end() && first_not_smaller->first == name;
     if (!seen) {

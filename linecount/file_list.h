@@ -39,8 +39,8 @@ bool start_file_list(FileList& list);
 FileEntry* new_file_entry(const char* dir, const SearchRecord& record);
 
 // Puts the entry in front of the first entry whose name is not smaller than its
-// own, so of equal names the one inserted last stands first. A name that sorts
-// after the tail's (0xFF and more bytes) is not linked. False when memory runs out.
+// own, so of equal names the one inserted last stands first; the tail sentinel
+// stands after every name, one beginning with 0xFF too. False when memory runs out.
 bool insert_file_entry(FileList& list, FileEntry* entry);
 
 // Byte by byte, each byte unsigned; a prefix sorts first.

@@ -48,14 +48,18 @@ TEST(FileList, InsertsInAscendingByteOrderAsTheWalkFromTheHeadWould) {
         // Of equal names the one found last stands first; the directory plays no part.
         {{{"1\\", "A.ASM"}, {"2\\", "A.ASM"}, {"3\\", "B.ASM"}, {"4\\", "A.ASM"}, {"5\\", "0.ASM"}},
          {"5\\0.ASM", "4\\A.ASM", "2\\A.ASM", "1\\A.ASM", "3\\B.ASM"}},
-        // 0xFF alone goes in front of the tail; 0xFF with more bytes is not linked.
+        // Names that begin with 0xFF are linked too, in byte order, before the tail.
         {{{"", "\xff"},
           {"",
            "\xff"
            "A"},
           {"", "A"},
-          {"1\\", "\xff"}},
-         {"A", "1\\\xff", "\xff"}},
+          {"1\\", "\xff"},
+          {"", "\xff\xff"}},
+         {"A", "1\\\xff", "\xff",
+          "\xff"
+          "A",
+          "\xff\xff"}},
     };
     for (const InsertCase& c : cases) {
         std::uint32_t counted = 0;

@@ -24,6 +24,9 @@ struct HostDirectory {
     bool searched = false;
     bool refused = false;  // reported once; nothing more is read from it
     int host_parent = -1;  // ".." as the host resolves it, once asked for
+    int entry_index = -1;  // its entry in the parent's listing
+    bool self_known = false;
+    SearchRecord self;  // its own record, when no listing above holds it
     std::vector<ListedEntry> entries;
 };
 
@@ -217,6 +220,7 @@ int child_directory(int parent, std::size_t index, bool follow_links) {
     child.name = entry.record.name;
     child.host_tree = at(parent).host_tree;
     child.follow_links = follow_links;
+    child.entry_index = static_cast<int>(index);
     directories.push_back(std::move(child));
     entry.child = static_cast<int>(directories.size() - 1);
     return entry.child;
@@ -271,15 +275,37 @@ ListedEntry& entry_with_status(int directory, std::size_t index) {
     return entry;
 }
 
+// A directory's own record is that of its entry in the listing above, which a
+// walk has taken already; a root, or a directory reached through a link, asks
+// the host once.
+static bool self_record(int directory, const char* name, SearchRecord& record) {
+    HostDirectory& d = at(directory);
+    if (d.entry_index >= 0 && !d.follow_links) {
+        record = entry_with_status(d.parent, static_cast<std::size_t>(d.entry_index)).record;
+    } else if (!d.self_known) {
+        int fd = directory_fd(directory);
+        struct stat status;
+        if (fd < 0 || fstat(fd, &status) != 0) return false;
+        fill_record(d.self, status);
+        d.self_known = true;
+        record = d.self;
+    } else {
+        record = d.self;
+    }
+    record.name = name;
+    return true;
+}
+
 bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot) {
+    if (!self_record(directory, ".", dot)) return false;
+    HostDirectory& d = at(directory);
+    if (d.parent >= 0 && !d.follow_links) return self_record(d.parent, "..", dot_dot);
+    // Where the host's ".." is not the directory above it in this tree.
     int fd = directory_fd(directory);
-    struct stat here, parent;
-    if (fd < 0 || fstat(fd, &here) != 0) return false;
-    if (fstatat(fd, "..", &parent, 0) != 0) parent = here;
-    dot.name = ".";
-    fill_record(dot, here);
-    dot_dot.name = "..";
+    struct stat parent;
+    if (fd < 0 || fstatat(fd, "..", &parent, 0) != 0) return false;
     fill_record(dot_dot, parent);
+    dot_dot.name = "..";
     return true;
 }
 

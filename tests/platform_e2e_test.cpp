@@ -80,3 +80,109 @@ TEST(HostProblems, TheProgramsOwnOutputFileIsNeverFound) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string unreachable = ": name not reachable by a DOS path, skipped\n";
+
+// Names the paths of a program would not name again are reported once and
+// skipped; nothing makes the walk climb, loop or repeat.
+TEST(HostileNames, NamesNoDosPathCanCarryAreReportedOnceAndSkipped) {
+    TempTree tree;
+    tree.write("x/y/IN.ASM", "in\n");
+    tree.write("x\\y/OWN.ASM", "own\n");
+    tree.write("\\/BACK.ASM", "back\n");
+    tree.write("a/A.ASM", "a\n");
+    tree.write("a\\../UP.ASM", "up\n");
+    tree.write("caf\xe9/LEAD.ASM", "lead\n");
+    tree.write("C:X.ASM", "drive\n");
+    tree.write("C:/IN.ASM", "drive dir\n");
+    tree.write("p\\q.ASM", "p\n");
+    tree.write("p\\q.TXT", "not asked for\n");
+    tree.write(
+        "\xff"
+        "A.ASM",
+        "ff\n");
+    tree.write("\xff", "ff alone\n");
+
+    RunResult vimro = run_in(tree.root(), VIMRO_PATH, {"*.ASM"});
+    EXPECT_EQ(vimro.status, 1);
+    EXPECT_EQ(vimro.err, "vimro: ./C:X.ASM" + unreachable + "vimro: ./p\\q.ASM" + unreachable +
+                             "vimro: ./C:" + unreachable + "vimro: ./\\" + unreachable +
+                             "vimro: ./a\\.." + unreachable + "vimro: ./caf\xe9" + unreachable +
+                             "vimro: ./x\\y" + unreachable);
+    const std::string rows[] = {
+        "a\\                       A       .ASM      1",
+        "x\\y\\                     IN      .ASM      1",
+        "\xff"
+        "A      .ASM      1",
+    };
+    for (const std::string& row : rows) {
+        EXPECT_NE(vimro.out.find(row), std::string::npos) << row;
+    }
+    EXPECT_NE(vimro.out.find("\r\n\r\n"), std::string::npos);
+    EXPECT_NE(vimro.out.find("      3      3      0            0    0\r\n"), std::string::npos)
+        << vimro.out;  // the total row: three files, each once
+
+    // dunex puts "\" in front of every name, so "C:" names no drive for it.
+    RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"*.ASM"});
+    EXPECT_EQ(dunex.status, 1);
+    EXPECT_EQ(dunex.err, "dunex: ./p\\q.ASM" + unreachable + "dunex: ./\\" + unreachable +
+                             "dunex: ./a\\.." + unreachable + "dunex: ./caf\xe9" + unreachable +
+                             "dunex: ./x\\y" + unreachable);
+    EXPECT_EQ(dunex.out,
+              "\f   \r\n\\C:X.ASM\r\n      1: drive\r\n"
+              "\f   \r\n\\\xff"
+              "A.ASM\r\n      1: ff\r\n"
+              "\f   \r\n\\C:\\IN.ASM\r\n      1: drive dir\r\n"
+              "\f   \r\n\\a\\A.ASM\r\n      1: a\r\n"
+              "\f   \r\n\\x\\y\\IN.ASM\r\n      1: in\r\n");
+}
+
+TEST(HostileNames, ADeepTreeIsWalkedToItsEndOnASmallStack) {
+    TempTree tree;
+    // 5000 levels of "D": 10 000 bytes of path, past PATH_MAX.
+    tree.deep_tree("D", 5000, "F.ASM", "x\n", 1000);
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.stack_kib = 256;
+    RunResult vimro = run_program(VIMRO_PATH, {"*.ASM"}, options);
+    EXPECT_EQ(vimro.status, 0);
+    EXPECT_EQ(vimro.err, "");
+    EXPECT_NE(vimro.out.find("\r\n\r\n"), std::string::npos);
+    EXPECT_NE(
+        vimro.out.find("                                   5      5      0            0    0\r\n"),
+        std::string::npos);
+    RunResult dunex = run_program(DUNEX_PATH, {"F.ASM"}, options);
+    EXPECT_EQ(dunex.status, 0);
+    EXPECT_EQ(dunex.err, "");
+    std::string deepest = "\\";
+    for (int i = 0; i < 5000; ++i) deepest += "D\\";
+    EXPECT_NE(dunex.out.find(deepest + "F.ASM\r\n      1: x\r\n"), std::string::npos);
+    std::size_t listed = 0;
+    for (std::size_t at = dunex.out.find('\f'); at != std::string::npos;
+         at = dunex.out.find('\f', at + 1)) {
+        ++listed;
+    }
+    EXPECT_EQ(listed, 5u);
+}
+
+// A host path reaches what the host reaches, links included; a link found by a
+// search is never followed.
+TEST(HostileNames, LinksAreFollowedOnlyWhereTheUserNamedThem) {
+    TempTree tree;
+    tree.write("REAL/T.TXT", "ZERO\n");
+    tree.symlink("REAL/T.TXT", "LINK.TXT");
+    tree.symlink("REAL", "LINKDIR");
+    RunResult by_host_path =
+        run_in(tree.root(), MOXI_PATH, {tree.path("LINKDIR/T.TXT")}, "_KNJ_000\n");
+    EXPECT_EQ(by_host_path.status, 0);
+    EXPECT_EQ(by_host_path.out, "ZERO\r\n");
+    RunResult named = run_in(tree.root(), MOXI_PATH, {"LINK.TXT"}, "_KNJ_000\n");
+    EXPECT_EQ(named.out, "ZERO\r\n");
+    RunResult found = run_in(tree.root(), DUNEX_PATH, {"*.TXT"});
+    EXPECT_EQ(found.out, "\f   \r\n\\REAL\\T.TXT\r\n      1: ZERO\r\n");
+    EXPECT_EQ(found.err, "");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,10 @@ bool drop_to_nobody() {
         _exit(125);
     }
     if (options.unprivileged && !drop_to_nobody()) _exit(124);
+    if (options.stack_kib != 0) {
+        rlimit limit{options.stack_kib * 1024ul, options.stack_kib * 1024ul};
+        if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(123);
+    }
     // A program that hangs (on a FIFO, say) fails its test instead of stopping the suite.
     alarm(options.time_limit);
     std::vector<char*> argv;

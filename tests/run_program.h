@@ -10,6 +10,7 @@ struct RunOptions {
     std::string stdout_path;    // empty: collected into RunResult::out
     bool unprivileged = false;  // run as uid/gid 65534 when the test runs as root
     unsigned time_limit = 60;   // seconds before the child is ended by SIGALRM
+    unsigned stack_kib = 0;     // the child's stack limit; 0 leaves it as it is
 };
 
 struct RunResult {

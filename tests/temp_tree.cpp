@@ -1,5 +1,6 @@
 #include "tests/temp_tree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -38,6 +40,37 @@ int open_up(const char* path, const struct stat* status, int type, struct FTW*) 
     return 0;
 }
 
+// Removes a tree of any depth without a path longer than two names: every
+// subdirectory is first moved up beside the root, then emptied in its turn.
+void remove_tree_below(const std::string& root) {
+    int top = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    if (top < 0) return;
+    std::vector<std::string> pending;
+    DIR* stream = fdopendir(dup(top));
+    while (dirent* entry = stream != nullptr ? readdir(stream) : nullptr) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") pending.push_back(name);
+    }
+    if (stream != nullptr) closedir(stream);
+    unsigned moved = 0;
+    while (!pending.empty()) {
+        std::string name = pending.back();
+        pending.pop_back();
+        if (unlinkat(top, name.c_str(), 0) == 0) continue;
+        int fd = openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        DIR* inner = fd < 0 ? nullptr : fdopendir(fd);
+        while (dirent* entry = inner != nullptr ? readdir(inner) : nullptr) {
+            std::string child = entry->d_name;
+            if (child == "." || child == "..") continue;
+            std::string up = ".moved-" + std::to_string(moved++);
+            if (renameat(fd, child.c_str(), top, up.c_str()) == 0) pending.push_back(up);
+        }
+        if (inner != nullptr) closedir(inner);
+        unlinkat(top, name.c_str(), AT_REMOVEDIR);
+    }
+    close(top);
+}
+
 }  // namespace
 
 TempTree::TempTree() {
@@ -53,6 +86,8 @@ TempTree::TempTree() {
 TempTree::~TempTree() {
     nftw(root_.c_str(), open_up, 16, FTW_PHYS);
     nftw(root_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    remove_tree_below(root_);  // what was too deep for a path
+    ::rmdir(root_.c_str());
 }
 
 std::string TempTree::path(const std::string& relative) const { return root_ + "/" + relative; }
@@ -111,6 +146,26 @@ void TempTree::chmod(const std::string& relative, unsigned mode) const {
 
 void TempTree::remove(const std::string& relative) const {
     check(::remove(path(relative).c_str()) == 0, "remove");
+}
+
+void TempTree::deep_tree(const std::string& name, int levels, const std::string& file_name,
+                         const std::string& bytes, int every) const {
+    int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    check(fd >= 0, "open " + root_);
+    for (int level = 1; level <= levels && fd >= 0; ++level) {
+        check(mkdirat(fd, name.c_str(), 0755) == 0 || errno == EEXIST, "mkdirat");
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        check(fd >= 0, "openat");
+        if (level % every != 0) continue;
+        int file = openat(fd, file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        check(file >= 0 &&
+                  ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+              "write " + file_name);
+        close(file);
+    }
+    close(fd);
 }
 
 WorkingDirectory::WorkingDirectory(const std::string& directory) {

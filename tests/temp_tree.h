@@ -22,6 +22,11 @@ class TempTree {
     void socket(const std::string& relative) const;
     void chmod(const std::string& relative, unsigned mode) const;
     void remove(const std::string& relative) const;
+    // levels directories named name, each in the one before, made through
+    // descriptors so that the tree may be deeper than PATH_MAX; file_name with
+    // bytes in every directory whose depth is a multiple of every.
+    void deep_tree(const std::string& name, int levels, const std::string& file_name,
+                   const std::string& bytes, int every) const;
 
   private:
     std::string root_;
