@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "linecount/line_report.h"
 #include "linecount/vimro.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
@@ -102,6 +104,45 @@ TEST_F(CollectFilesTest, OutOfMemoryEndsTheRunWithItsMessageAndStatusOne) {
         EXPECT_EQ(status, 1) << c.allocations;
         EXPECT_EQ(out, c.output) << c.allocations;
     }
+}
+
+}  // namespace
+
+namespace {
+
+const TempTree* swap_tree = nullptr;
+
+void make_fifo_of_found_file(const SearchRecord& record) {
+    if (record.name != "F.ASM") return;
+    swap_tree->remove("F.ASM");
+    swap_tree->fifo("F.ASM");
+}
+
+// A file swapped for a FIFO after the search is reported and skipped: opening it
+// never blocks.
+TEST(CollectAndReport, AFileSwappedForAFifoIsSkipped) {
+    TempTree tree;
+    tree.write("F.ASM", "f\n");
+    tree.write("G.ASM", "g\n");
+    WorkingDirectory here(tree.root());
+    swap_tree = &tree;
+    set_found_hook(make_fifo_of_found_file);
+    testing::internal::CaptureStderr();
+    out_capture_begin();
+    {
+        FileList list;
+        ASSERT_TRUE(start_file_list(list));
+        ASSERT_TRUE(collect_files("", "*.ASM", list));
+        EXPECT_EQ(list.head->size, 2u);
+        report_line_counts(list);
+    }
+    std::string out = out_capture_end();
+    std::string err = testing::internal::GetCapturedStderr();
+    set_found_hook(nullptr);
+    heap_release_all();
+    EXPECT_EQ(err, "dos: ./F.ASM: not a regular file, skipped\n");
+    EXPECT_EQ(out.find("F       .ASM"), std::string::npos);
+    EXPECT_NE(out.find("G       .ASM      1"), std::string::npos);
 }
 
 }  // namespace
