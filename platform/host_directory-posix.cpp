@@ -318,6 +318,11 @@ int directory_fd(int directory) {
     return open_chain(directory);
 }
 
+bool descriptor_is_open(int directory) {
+    make_roots();
+    return at(directory).fd >= 0;
+}
+
 std::string host_path_text(int directory, std::string_view name) {
     make_roots();
     std::vector<int> chain;

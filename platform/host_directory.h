@@ -53,6 +53,7 @@ bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
 // The directory's descriptor: below a root it is opened from the one above with
 // O_NOFOLLOW, so a directory swapped for a link is refused. -1 once reported.
 int directory_fd(int directory);
+bool descriptor_is_open(int directory);
 
 // The path as the host sees it: "./SUB/X.ASM" below the drive root,
 // "/usr/include/x.h" below the host's.

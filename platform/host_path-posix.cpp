@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "platform/dos_text.h"
 #include "platform/host_directory.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
+#include "platform/open_beneath.h"
 
 namespace {
 
@@ -48,6 +50,28 @@ bool is_regular(int fd, const std::string& shown) {
     if (S_ISREG(status.st_mode)) return true;
     report_host_problem_text(shown, "not a regular file, skipped");
     return false;
+}
+
+// A found file whose directory has no descriptor open (vimro opens its files in
+// name order, long after the walk) is opened from the drive root in one call
+// that follows no link, rather than by reopening every directory above it.
+int open_file(int directory, const std::string& name, int flags, int& error_number) {
+    if ((flags & O_NOFOLLOW) != 0 && !descriptor_is_open(directory) && !in_host_tree(directory)) {
+        std::string relative = host_path_text(directory, name).substr(2);
+        if (relative.size() < PATH_MAX) {
+            int fd = open_beneath(directory_fd(drive_root), relative.c_str(), flags);
+            error_number = errno;
+            if (fd >= 0 || errno != ENOSYS) return fd;
+        }
+    }
+    int at = directory_fd(directory);
+    if (at < 0) {
+        error_number = -1;
+        return -1;
+    }
+    int fd = openat(at, name.c_str(), flags);
+    error_number = errno;
+    return fd;
 }
 
 }  // namespace
@@ -91,27 +115,22 @@ Lookup resolve_directories(const ParsedPath& parsed, int& directory) {
 
 int open_in_directory(int directory, std::string_view name, Lookup& found, std::string& shown) {
     shown = host_path_text(directory, name);
-    int at = directory_fd(directory);
-    if (at < 0) {
-        found = Lookup::refused;
-        return -1;
-    }
     int flags = open_flags(directory);
     std::string host_name(name);
-    int fd = openat(at, host_name.c_str(), flags);
-    int error_number = errno;
+    int error_number = 0;
+    int fd = open_file(directory, host_name, flags, error_number);
     std::size_t index;
     // Only an absent exact name costs a look at the listing for one without case.
     if (fd < 0 && error_number == ENOENT && find_listed_entry(directory, name, index)) {
         host_name = directory_listing(directory)->at(index).record.name;
         shown = host_path_text(directory, host_name);
-        fd = openat(at, host_name.c_str(), flags);
-        error_number = errno;
+        fd = open_file(directory, host_name, flags, error_number);
     }
     if (fd < 0) {
         bool absent = error_number == ENOENT || error_number == ENOTDIR;
         found = absent ? Lookup::missing : Lookup::refused;
-        if (!absent) report_host_problem(shown, error_number);
+        // A directory that refused its descriptor has been reported already.
+        if (!absent && error_number != -1) report_host_problem(shown, error_number);
         return -1;
     }
     if ((flags & O_NOFOLLOW) != 0 && !is_regular(fd, shown)) {
