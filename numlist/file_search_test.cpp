@@ -80,8 +80,9 @@ TEST(SearchAndList, AnEntrySwappedAfterTheSearchIsRefusedAndReported) {
     std::string err = testing::internal::GetCapturedStderr();
     set_found_hook(nullptr);
     EXPECT_EQ(out, "\f   \r\nWALK\\F.C\r\n   \f   \r\nWALK\\G.C\r\n      1: g\r\n");
-    EXPECT_EQ(err, "dos: ./WALK/F.C: not a regular file, skipped\n"
-                   "dos: ./WALK/SUB: Not a directory\n");
+    EXPECT_EQ(err,
+              "dos: ./WALK/F.C: not a regular file, skipped\n"
+              "dos: ./WALK/SUB: Not a directory\n");
     EXPECT_EQ(host_problem_count(), 2);
 }
 

@@ -49,6 +49,19 @@ bool names_entry_again(const ParsedPath& search, std::string_view name, bool dir
            as_directory.directories.back() == name;
 }
 
+unsigned char fold(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// Every later search of a directory runs over its whole listing in memory: a
+// pattern that begins with a plain character passes over most names at once,
+// since a name that matches must begin with that same character.
+bool may_match(std::string_view pattern, std::string_view name) {
+    char first = pattern[0];
+    return first == '*' || first == '?' || fold(first) == fold(name[0]);
+}
+
 void report_unreachable(int directory, ListedEntry& entry) {
     if (entry.reported) return;
     entry.reported = true;
@@ -79,7 +92,9 @@ void take_snapshot(int directory, const ParsedPath& search, unsigned char mask,
     for (std::size_t i = 0; i < entries->size(); ++i) {
         const std::string& name = (*entries)[i].record.name;
         if (name[0] == '.') continue;  // hidden
-        if (!every_name && !dos_match(search.last, name)) continue;
+        if (!every_name && !(may_match(search.last, name) && dos_match(search.last, name))) {
+            continue;
+        }
         if (is_returned(directory, i, search, mask)) {
             area.found.push_back(static_cast<std::uint32_t>(i));
         }

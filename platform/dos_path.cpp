@@ -40,6 +40,7 @@ ParsedPath parse_dos_path(std::string_view path) {
         at += length;
     }
     parsed.valid = true;
+    parsed.utf8 = utf8;
     parsed.last = path.substr(component_start);
     parsed.directory_text = path.substr(0, component_start);
     return parsed;

@@ -7,6 +7,7 @@
 struct ParsedPath {
     bool valid = false;
     bool from_host_root = false;
+    bool utf8 = false;  // the whole text is valid UTF-8: every 0x5C separates
     // The components before the last, "." and empty ones passed over, ".." kept.
     std::vector<std::string_view> directories;
     // The last component: a name or pattern; empty when the path ends in a separator.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <unordered_map>
 
 #include "platform/dos_text.h"
 #include "platform/host_directory.h"
@@ -13,6 +14,34 @@
 #include "platform/open_beneath.h"
 
 namespace {
+
+// A walk searches every directory text twice, and once more per pattern: the
+// texts met lately map straight to their directories. A text splits by the
+// encoding of the whole path it stands in, so each encoding has its own map.
+// Bounded by the bytes of the texts, since a deep tree's are long.
+constexpr std::size_t known_text_limit = 1 << 20;
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+};
+using KnownTexts = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
+KnownTexts known_texts[2];  // Shift-JIS, UTF-8
+std::size_t known_text_bytes = 0;
+std::uint64_t known_generation = 0;
+
+void forget_texts() {
+    known_texts[0].clear();
+    known_texts[1].clear();
+    known_text_bytes = 0;
+}
+
+void remember_text(const ParsedPath& parsed, int directory) {
+    if (known_text_bytes + parsed.directory_text.size() > known_text_limit) forget_texts();
+    known_texts[parsed.utf8].emplace(std::string(parsed.directory_text), directory);
+    known_text_bytes += parsed.directory_text.size();
+}
 
 // Below a drive root only real directories lead on, so that a path built by a
 // walk never leaves the tree the walk saw; a path the user typed from the host's
@@ -95,7 +124,7 @@ bool find_listed_entry(int directory, std::string_view component, std::size_t& i
     return false;
 }
 
-Lookup resolve_directories(const ParsedPath& parsed, int& directory) {
+static Lookup resolve_each(const ParsedPath& parsed, int& directory) {
     directory = parsed.from_host_root ? host_root : drive_root;
     std::vector<int> above;
     for (std::string_view component : parsed.directories) {
@@ -111,6 +140,39 @@ Lookup resolve_directories(const ParsedPath& parsed, int& directory) {
         if (found != Lookup::found) return found;
     }
     return Lookup::found;
+}
+
+// A walk enters each directory right below one it has searched: one step from
+// there, whatever the depth. False when the text above is not known.
+static bool resolve_below_known_parent(const ParsedPath& parsed, const KnownTexts& texts,
+                                       int& directory, Lookup& found) {
+    if (parsed.directories.empty() || parsed.directories.back() == "..") return false;
+    std::string_view last = parsed.directories.back();
+    std::size_t above = static_cast<std::size_t>(last.data() - parsed.directory_text.data());
+    auto parent = texts.find(parsed.directory_text.substr(0, above));
+    if (parent == texts.end()) return false;
+    directory = parent->second;
+    found = enter(directory, last);
+    return true;
+}
+
+Lookup resolve_directories(const ParsedPath& parsed, int& directory) {
+    if (known_generation != directories_generation()) {
+        forget_texts();
+        known_generation = directories_generation();
+    }
+    KnownTexts& texts = known_texts[parsed.utf8];
+    auto known = texts.find(parsed.directory_text);
+    if (known != texts.end()) {
+        directory = known->second;
+        return Lookup::found;
+    }
+    Lookup found = Lookup::missing;
+    if (!resolve_below_known_parent(parsed, texts, directory, found)) {
+        found = resolve_each(parsed, directory);
+    }
+    if (found == Lookup::found) remember_text(parsed, directory);
+    return found;
 }
 
 int open_in_directory(int directory, std::string_view name, Lookup& found, std::string& shown) {
