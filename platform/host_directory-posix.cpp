@@ -34,16 +34,25 @@ struct HostDirectory {
 // is about to enter; a few more spare reopening a chain when it climbs back.
 constexpr std::size_t descriptor_limit = 32;
 
-std::deque<HostDirectory> directories;
+void close_descriptor(HostDirectory& directory);
+
+// The directories met so far; their descriptors are closed at the end too.
+struct Directories {
+    std::deque<HostDirectory> list;
+    ~Directories() {
+        for (HostDirectory& d : list) close_descriptor(d);
+    }
+};
+Directories directories;
 std::vector<int> open_directories;  // those holding a descriptor, roots excepted
 std::uint64_t use_clock = 0;
 std::uint64_t generation = 1;
 
-HostDirectory& at(int directory) { return directories[static_cast<std::size_t>(directory)]; }
+HostDirectory& at(int directory) { return directories.list[static_cast<std::size_t>(directory)]; }
 
 void make_roots() {
-    if (!directories.empty()) return;
-    directories.resize(2);
+    if (!directories.list.empty()) return;
+    directories.list.resize(2);
     at(host_root).host_tree = true;
     at(host_root).follow_links = true;
 }
@@ -221,8 +230,8 @@ int child_directory(int parent, std::size_t index, bool follow_links) {
     child.host_tree = at(parent).host_tree;
     child.follow_links = follow_links;
     child.entry_index = static_cast<int>(index);
-    directories.push_back(std::move(child));
-    entry.child = static_cast<int>(directories.size() - 1);
+    directories.list.push_back(std::move(child));
+    entry.child = static_cast<int>(directories.list.size() - 1);
     return entry.child;
 }
 
@@ -233,8 +242,8 @@ int parent_as_host_sees_it(int directory) {
     up.name = "..";
     up.host_tree = true;
     up.follow_links = true;
-    directories.push_back(std::move(up));
-    at(directory).host_parent = static_cast<int>(directories.size() - 1);
+    directories.list.push_back(std::move(up));
+    at(directory).host_parent = static_cast<int>(directories.list.size() - 1);
     return at(directory).host_parent;
 }
 
@@ -344,8 +353,8 @@ std::string host_path_text(int directory, std::string_view name) {
 std::uint64_t directories_generation() { return generation; }
 
 void forget_directories() {
-    for (HostDirectory& d : directories) close_descriptor(d);
-    directories.clear();
+    for (HostDirectory& d : directories.list) close_descriptor(d);
+    directories.list.clear();
     open_directories.clear();
     ++generation;
 }
