@@ -23,7 +23,7 @@ struct TextStream {
     bool host_ended = false;
     bool held_cr = false;  // a CR at a block's end waits for the next byte
     bool is_directory = false;
-    std::string name;      // as the program gave it, for reports
+    std::string name;      // the path as the host sees it, for reports
 };
 
 // Fails when the path does not resolve, names a directory or cannot be opened;
