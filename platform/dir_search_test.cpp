@@ -95,6 +95,17 @@ TEST_F(DirSearchTest, SearchesInSeparateAreasResume) {
     EXPECT_FALSE(find_next());  // a finished search stays finished
 }
 
+// Every later search of a directory, in any area, with any pattern, is served
+// from the listing read first: a file made since is not seen in this run.
+TEST_F(DirSearchTest, ADirectoryIsReadOnceARun) {
+    EXPECT_EQ(names_found("ZZ\\*.TXT", 0), Names{"inner.txt"});
+    tree.write("ZZ/later.txt", "");
+    EXPECT_EQ(names_found("ZZ\\*.*", 0), Names{"inner.txt"});
+    EXPECT_EQ(names_found("zz\\L*.TXT", 0), Names{});
+    reset_platform_state();
+    EXPECT_EQ(names_found("ZZ\\*.*", 0), (Names{"inner.txt", "later.txt"}));
+}
+
 TEST_F(DirSearchTest, AFileRemovedAfterFindFirstIsStillReturned) {
     TransferArea area;
     set_transfer_area(&area);

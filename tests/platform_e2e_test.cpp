@@ -124,6 +124,12 @@ TEST(HostileNames, NamesNoDosPathCanCarryAreReportedOnceAndSkipped) {
     EXPECT_NE(vimro.out.find("      3      3      0            0    0\r\n"), std::string::npos)
         << vimro.out;  // the total row: three files, each once
 
+    // Once a run, whatever the number of patterns that meet the name.
+    RunResult twice = run_in(tree.root(), DUNEX_PATH, {"*.ASM", "*.ASM"});
+    EXPECT_EQ(twice.err, "dunex: ./p\\q.ASM" + unreachable + "dunex: ./\\" + unreachable +
+                             "dunex: ./a\\.." + unreachable + "dunex: ./caf\xe9" + unreachable +
+                             "dunex: ./x\\y" + unreachable);
+
     // dunex puts "\" in front of every name, so "C:" names no drive for it.
     RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"*.ASM"});
     EXPECT_EQ(dunex.status, 1);
