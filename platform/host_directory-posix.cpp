@@ -12,7 +12,7 @@
 
 namespace {
 
-struct HostDirectory {
+struct DirectoryNode {
     int parent = -1;
     std::string name;  // its name in the parent
     bool host_tree = false;
@@ -34,13 +34,13 @@ struct HostDirectory {
 // is about to enter; a few more spare reopening a chain when it climbs back.
 constexpr std::size_t descriptor_limit = 32;
 
-void close_descriptor(HostDirectory& directory);
+void close_descriptor(DirectoryNode& directory);
 
 // The directories met so far; their descriptors are closed at the end too.
 struct Directories {
-    std::deque<HostDirectory> list;
+    std::deque<DirectoryNode> list;
     ~Directories() {
-        for (HostDirectory& d : list) close_descriptor(d);
+        for (DirectoryNode& d : list) close_descriptor(d);
     }
 };
 Directories directories;
@@ -48,7 +48,7 @@ std::vector<int> open_directories;  // those holding a descriptor, roots excepte
 std::uint64_t use_clock = 0;
 std::uint64_t generation = 1;
 
-HostDirectory& at(int directory) { return directories.list[static_cast<std::size_t>(directory)]; }
+DirectoryNode& at(int directory) { return directories.list[static_cast<std::size_t>(directory)]; }
 
 void make_roots() {
     if (!directories.list.empty()) return;
@@ -57,7 +57,7 @@ void make_roots() {
     at(host_root).follow_links = true;
 }
 
-void close_descriptor(HostDirectory& directory) {
+void close_descriptor(DirectoryNode& directory) {
     if (directory.stream != nullptr) {
         closedir(directory.stream);
     } else if (directory.fd >= 0) {
@@ -93,7 +93,7 @@ int open_root(int directory) {
 }
 
 int open_below(int directory, int parent_fd) {
-    HostDirectory& d = at(directory);
+    DirectoryNode& d = at(directory);
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (d.follow_links ? 0 : O_NOFOLLOW);
     int fd = openat(parent_fd, d.name.c_str(), flags);
     if (fd >= 0) return fd;
@@ -144,7 +144,7 @@ EntryKind kind_of(unsigned char type) {
 bool read_listing(int directory) {
     int fd = directory_fd(directory);
     if (fd < 0) return false;
-    HostDirectory& d = at(directory);
+    DirectoryNode& d = at(directory);
     // The stream takes the descriptor over; the cache closes it through the stream.
     int own = is_root_directory(directory) ? dup(fd) : fd;
     DIR* stream = own < 0 ? nullptr : fdopendir(own);
@@ -224,7 +224,7 @@ bool in_host_tree(int directory) {
 int child_directory(int parent, std::size_t index, bool follow_links) {
     ListedEntry& entry = at(parent).entries[index];
     if (entry.child >= 0) return entry.child;
-    HostDirectory child;
+    DirectoryNode child;
     child.parent = parent;
     child.name = entry.record.name;
     child.host_tree = at(parent).host_tree;
@@ -237,7 +237,7 @@ int child_directory(int parent, std::size_t index, bool follow_links) {
 
 int parent_as_host_sees_it(int directory) {
     if (at(directory).host_parent >= 0) return at(directory).host_parent;
-    HostDirectory up;
+    DirectoryNode up;
     up.parent = directory;
     up.name = "..";
     up.host_tree = true;
@@ -249,7 +249,7 @@ int parent_as_host_sees_it(int directory) {
 
 std::vector<ListedEntry>* directory_listing(int directory) {
     make_roots();
-    HostDirectory& d = at(directory);
+    DirectoryNode& d = at(directory);
     if (!d.listed && !d.refused) d.listed = read_listing(directory);
     return d.listed ? &at(directory).entries : nullptr;
 }
@@ -288,7 +288,7 @@ ListedEntry& entry_with_status(int directory, std::size_t index) {
 // walk has taken already; a root, or a directory reached through a link, asks
 // the host once.
 static bool self_record(int directory, const char* name, SearchRecord& record) {
-    HostDirectory& d = at(directory);
+    DirectoryNode& d = at(directory);
     if (d.entry_index >= 0 && !d.follow_links) {
         record = entry_with_status(d.parent, static_cast<std::size_t>(d.entry_index)).record;
     } else if (!d.self_known) {
@@ -307,7 +307,7 @@ static bool self_record(int directory, const char* name, SearchRecord& record) {
 
 bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot) {
     if (!self_record(directory, ".", dot)) return false;
-    HostDirectory& d = at(directory);
+    DirectoryNode& d = at(directory);
     if (d.parent >= 0 && !d.follow_links) return self_record(d.parent, "..", dot_dot);
     // Where the host's ".." is not the directory above it in this tree.
     int fd = directory_fd(directory);
@@ -320,7 +320,7 @@ bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot) {
 
 int directory_fd(int directory) {
     make_roots();
-    HostDirectory& d = at(directory);
+    DirectoryNode& d = at(directory);
     if (d.refused) return -1;
     d.last_use = ++use_clock;
     if (d.fd >= 0) return d.fd;
@@ -353,7 +353,7 @@ std::string host_path_text(int directory, std::string_view name) {
 std::uint64_t directories_generation() { return generation; }
 
 void forget_directories() {
-    for (HostDirectory& d : directories.list) close_descriptor(d);
+    for (DirectoryNode& d : directories.list) close_descriptor(d);
     directories.list.clear();
     open_directories.clear();
     ++generation;

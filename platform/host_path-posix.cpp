@@ -203,3 +203,38 @@ int open_in_directory(int directory, std::string_view name, Lookup& found, std::
     found = Lookup::found;
     return fd;
 }
+
+std::string join_host_path(const std::string& directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(name.data(), name.size());
+    return path;
+}
+
+Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& directory,
+                              std::string_view& last) {
+    ParsedPath parsed = parse_dos_path(dos_path);
+    if (!parsed.valid) return Lookup::missing;
+    last = parsed.last;
+    Lookup found = resolve_directories(parsed, directory.node);
+    if (found != Lookup::found) return found;
+    directory.path = host_path_text(directory.node);
+    directory.is_root = is_root_directory(directory.node);
+    return found;
+}
+
+Lookup find_entry(const HostDirectory& directory, std::string_view component,
+                  std::string_view what_for, std::string& host_path, struct stat& entry_status) {
+    std::size_t index;
+    if (!find_listed_entry(directory.node, component, index)) {
+        return is_listed(directory.node) ? Lookup::missing : Lookup::refused;
+    }
+    host_path =
+        join_host_path(directory.path, (*directory_listing(directory.node))[index].record.name);
+    if (fstatat(AT_FDCWD, host_path.c_str(), &entry_status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return Lookup::found;
+    }
+    if (errno == ENOENT) return Lookup::missing;
+    report_host_problem(what_for, errno);
+    return Lookup::refused;
+}

@@ -1,6 +1,8 @@
 // Inside the platform's POSIX files only: DOS paths resolved to host directories.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -23,3 +25,23 @@ bool find_listed_entry(int directory, std::string_view component, std::size_t& i
 // without blocking, and must be a regular file. -1 when it cannot be opened;
 // absence is left to the caller, every other reason is reported.
 int open_in_directory(int directory, std::string_view name, Lookup& found, std::string& shown);
+
+// For a service that names host files by path (the file writer): a resolved
+// directory as a host path relative to the working directory, "." for a
+// drive's root, "/..." below the host's.
+struct HostDirectory {
+    std::string path;
+    bool is_root = false;
+    int node = -1;
+};
+
+std::string join_host_path(const std::string& directory, std::string_view name);
+
+// Resolves every component in front of the last one, as a search does.
+Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& directory,
+                              std::string_view& last);
+
+// The entry named component, as find_listed_entry finds it; host_path is its
+// path and entry_status its own status (links not followed).
+Lookup find_entry(const HostDirectory& directory, std::string_view component,
+                  std::string_view what_for, std::string& host_path, struct stat& entry_status);
