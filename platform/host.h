@@ -18,3 +18,6 @@ int host_problem_count();
 // Test seam: forgets reported problems and every directory resolved so far, as
 // a test does that changes the working directory between runs.
 void reset_platform_state();
+
+// A note on standard error, "program: text": changes no exit status.
+void write_note(std::string_view text);
