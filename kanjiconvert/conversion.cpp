@@ -70,10 +70,10 @@ bool convert_run(Converter& c) {
     std::size_t start = c.at;
     bool has_non_ascii = false;
     while (c.at < c.source.size()) {
-        std::size_t length = char_bytes(c.source, c.at);
-        if (!is_identifier_char(c.source.substr(c.at, length))) break;
+        SourceChar next = char_at(c.source, c.at);
+        if (!next.identifier) break;
         if (static_cast<unsigned char>(c.source[c.at]) >= 0x80) has_non_ascii = true;
-        c.at += length;
+        c.at += next.bytes;
     }
     std::string_view run = c.source.substr(start, c.at - start);
     if (!has_non_ascii) {
@@ -84,6 +84,19 @@ bool convert_run(Converter& c) {
     bool replaced = replace_identifier(c, run);
     c.at = start + run.size();
     return replaced;
+}
+
+// Bytes that start nothing (blanks, operators, line ends) go over in one piece.
+void copy_others(Converter& c) {
+    std::size_t start = c.at;
+    while (c.at < c.source.size() && byte_kind(c.source[c.at]) == ByteKind::other) ++c.at;
+    c.result.converted.append(c.source.substr(start, c.at - start));
+}
+
+Conversion& refused(Conversion& result) {
+    result.converted.clear();
+    result.table.clear();
+    return result;
 }
 
 std::string refusal_at(std::string_view source, std::size_t offset, const char* why) {
@@ -132,26 +145,30 @@ Conversion convert_source(std::string_view source) {
     result.converted.reserve(source.size() + source.size() / 8);
     Converter c{source, result, {}, 0};
     while (c.at < source.size()) {
-        char byte = source[c.at];
-        if (byte == ';') {
-            copy_through(c, '\n');
-        } else if (byte == '\'' || byte == '"') {
-            ++c.at;
-            result.converted += byte;
-            copy_through(c, byte);
-        } else {
-            std::size_t length = char_bytes(source, c.at);
-            if (is_identifier_char(source.substr(c.at, length))) {
-                if (!convert_run(c)) break;
-            } else {
-                result.converted.append(source.substr(c.at, length));
-                c.at += length;
+        switch (byte_kind(source[c.at])) {
+            case ByteKind::other:
+                copy_others(c);
+                break;
+            case ByteKind::semicolon:
+                copy_through(c, '\n');
+                break;
+            case ByteKind::quote:
+                result.converted += source[c.at];
+                ++c.at;
+                copy_through(c, source[c.at - 1]);
+                break;
+            case ByteKind::identifier:
+            case ByteKind::lead: {
+                SourceChar next = char_at(source, c.at);
+                if (next.identifier) {
+                    if (!convert_run(c)) return refused(result);
+                } else {
+                    result.converted.append(source.substr(c.at, next.bytes));
+                    c.at += next.bytes;
+                }
+                break;
             }
         }
-    }
-    if (!result.refusal.empty()) {
-        result.converted.clear();
-        result.table.clear();
     }
     return result;
 }

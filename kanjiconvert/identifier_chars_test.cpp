@@ -32,16 +32,19 @@ TEST(IdentifierChars, LettersMarksAndKatakanaButNoPunctuation) {
         {sjis("①"), false}, {sjis("㍉"), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(zeb::char_bytes(c.character, 0), c.character.size()) << c.character;
-        EXPECT_EQ(zeb::is_identifier_char(c.character), c.identifier) << c.character;
+        zeb::SourceChar found = zeb::char_at(c.character, 0);
+        EXPECT_EQ(found.bytes, c.character.size()) << c.character;
+        EXPECT_EQ(found.identifier, c.identifier) << c.character;
     }
 }
 
 TEST(IdentifierChars, ALeadByteWithoutItsSecondByteStandsAlone) {
-    EXPECT_EQ(zeb::char_bytes("\x88", 0), 1u);
-    EXPECT_EQ(zeb::char_bytes("\x88\n", 0), 1u);
-    EXPECT_EQ(zeb::char_bytes("\x88\x20", 0), 1u);
-    EXPECT_FALSE(zeb::is_identifier_char("\x88"));
+    for (std::string text : {"\x88", "\x88\n", "\x88 ", "\x81\x7f"}) {
+        EXPECT_EQ(zeb::char_at(text, 0).bytes, 1u) << text;
+        EXPECT_FALSE(zeb::char_at(text, 0).identifier) << text;
+    }
+    EXPECT_EQ(zeb::char_at("\x88\x9f", 1).bytes, 1u);  // a second byte alone
+    EXPECT_TRUE(zeb::char_at("\x88\x9f", 0).identifier);
 }
 
 }  // namespace

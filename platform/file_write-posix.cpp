@@ -84,28 +84,27 @@ bool write_file(std::string_view path, std::string_view bytes) {
 }
 
 bool read_standard_input(std::string& bytes) {
-    bytes.clear();
-    struct stat status;
-    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
-        if (here >= 0 && here < status.st_size) {
-            bytes.reserve(static_cast<std::size_t>(status.st_size - here) + 1);
-        }
-    }
+    // A file's size is known: the string takes it at once, plus the byte that
+    // lets the last read find the end. A pipe's grows by doubling.
     constexpr std::size_t block_bytes = 128 * 1024;
+    std::size_t room = block_bytes;
+    struct stat status;
+    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+        off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (here >= 0 && here < status.st_size) room = static_cast<std::size_t>(status.st_size - here) + 1;
+    }
+    bytes.assign(room, '\0');
+    std::size_t used = 0;
     for (;;) {
-        std::size_t used = bytes.size();
-        // A file's size was reserved: it fills the room, and one more read finds the end.
-        if (bytes.capacity() == used) bytes.reserve(2 * used + block_bytes);
-        bytes.resize(bytes.capacity());
+        if (used == bytes.size()) bytes.resize(2 * bytes.size());
         ssize_t n = read(STDIN_FILENO, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error_number = errno;
             bytes.resize(used);
-            continue;
+            return n == 0 || fail("standard input", error_number);
         }
-        bytes.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
-        if (n == 0) return true;
-        if (n < 0) return fail("standard input", errno);
+        used += static_cast<std::size_t>(n);
     }
 }
 
