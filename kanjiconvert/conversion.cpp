@@ -24,7 +24,12 @@ std::string placeholders_for(int first, int count) {
     std::string text;
     for (int n = first; n < first + count; ++n) {
         // n is below 1000: three digits, zeros in front.
-        const char placeholder[] = {'_', 'K', 'N', 'J', '_', static_cast<char>('0' + n / 100),
+        const char placeholder[] = {'_',
+                                    'K',
+                                    'N',
+                                    'J',
+                                    '_',
+                                    static_cast<char>('0' + n / 100),
                                     static_cast<char>('0' + n / 10 % 10),
                                     static_cast<char>('0' + n % 10)};
         text.append(placeholder, sizeof placeholder);
@@ -54,8 +59,8 @@ bool replace_identifier(Converter& c, std::string_view identifier) {
                                ": more than 1000 records needed, MOXI holds 1000";
             return false;
         }
-        known =
-            c.placeholders.emplace(identifier, placeholders_for(c.result.record_count, count)).first;
+        known = c.placeholders.emplace(identifier, placeholders_for(c.result.record_count, count))
+                    .first;
         c.result.record_count += count;
         ++c.result.identifier_count;
         c.result.table.append(identifier);
@@ -130,8 +135,8 @@ int line_of(std::string_view text, std::size_t offset) {
     int line = 1;
     const char* p = text.data();
     const char* end = text.data() + (offset < text.size() ? offset : text.size());
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
-           nullptr) {
+    while ((p = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
         ++line;
         ++p;
     }

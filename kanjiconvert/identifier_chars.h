@@ -37,7 +37,9 @@ constexpr std::array<ByteKind, 256> byte_kinds = [] {
     return kinds;
 }();
 
-constexpr bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+constexpr bool is_trail(unsigned char b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // The double-byte letters: kana, full-width Latin, Greek, Cyrillic, kanji, the
 // extension and user-defined characters; of the 0x81 row only ヽ ヾ ゝ ゞ 〃 々
@@ -51,7 +53,9 @@ constexpr bool is_double_byte_letter(unsigned char lead, unsigned char trail) {
 
 }  // namespace detail
 
-inline ByteKind byte_kind(char byte) { return detail::byte_kinds[static_cast<unsigned char>(byte)]; }
+inline ByteKind byte_kind(char byte) {
+    return detail::byte_kinds[static_cast<unsigned char>(byte)];
+}
 
 // The character that starts at text[at].
 inline SourceChar char_at(std::string_view text, std::size_t at) {

@@ -14,22 +14,23 @@ TEST(IdentifierChars, LettersMarksAndKatakanaButNoPunctuation) {
         bool identifier;
     };
     const Case cases[] = {
-        {"a", true}, {"Z", true}, {"7", true}, {"_", true}, {"$", true}, {"@", true},
-        {"?", true}, {" ", false}, {",", false}, {"+", false}, {"[", false}, {";", false},
-        {"\xa6", true},  // ｦ
-        {"\xdf", true},  // ﾟ
+        {"a", true},         {"Z", true},         {"7", true},         {"_", true},
+        {"$", true},         {"@", true},         {"?", true},         {" ", false},
+        {",", false},        {"+", false},        {"[", false},        {";", false},
+        {"\xa6", true},   // ｦ
+        {"\xdf", true},   // ﾟ
         {"\xa5", false},  // ･
         {"\xa1", false},  // ｡
-        {sjis("あ"), true}, {sjis("ア"), true}, {sjis("漢"), true}, {sjis("Ａ"), true},
-        {sjis("９"), true}, {sjis("α"), true}, {sjis("Я"), true}, {sjis("ー"), true},
-        {sjis("々"), true}, {sjis("〃"), true}, {sjis("〆"), true}, {sjis("〇"), true},
-        {sjis("ゝ"), true}, {sjis("ゞ"), true}, {sjis("ヽ"), true}, {sjis("ヾ"), true},
+        {sjis("あ"), true},  {sjis("ア"), true},  {sjis("漢"), true},  {sjis("Ａ"), true},
+        {sjis("９"), true},  {sjis("α"), true},   {sjis("Я"), true},   {sjis("ー"), true},
+        {sjis("々"), true},  {sjis("〃"), true},  {sjis("〆"), true},  {sjis("〇"), true},
+        {sjis("ゝ"), true},  {sjis("ゞ"), true},  {sjis("ヽ"), true},  {sjis("ヾ"), true},
         {"\xfa\x40", true},  // an extension kanji
         {"\xf0\x40", true},  // user-defined
         {sjis("仝"), false}, {sjis("、"), false}, {sjis("。"), false}, {sjis("・"), false},
         {sjis("（"), false}, {sjis("「"), false}, {sjis("　"), false}, {sjis("＿"), false},
-        {sjis("─"), false}, {"\x84\xbe", false}, {"\x84\x9e", true}, {"\x84\xbf", true},
-        {sjis("①"), false}, {sjis("㍉"), false},
+        {sjis("─"), false},  {"\x84\xbe", false}, {"\x84\x9e", true},  {"\x84\xbf", true},
+        {sjis("①"), false},  {sjis("㍉"), false},
     };
     for (const Case& c : cases) {
         zeb::SourceChar found = zeb::char_at(c.character, 0);

@@ -85,8 +85,8 @@ std::vector<std::string> noted_differences(std::string_view source) {
     }
     if (lf_lines > 0) {
         notes.push_back("line " + std::to_string(first_lf_line) + ": LF line end (" +
-                        std::to_string(lf_lines) +
-                        (lf_lines == 1 ? " line" : " lines") + "), MOXI gives back CR LF");
+                        std::to_string(lf_lines) + (lf_lines == 1 ? " line" : " lines") +
+                        "), MOXI gives back CR LF");
     }
     if (at < source.size()) {
         notes.push_back("line " + std::to_string(line) +

@@ -14,7 +14,8 @@ TEST(RoundTrip, MoxiGivesBackWhatWasConverted) {
         "",
         sjis("開始:\tmov\tax,合計値 ; 合計値\r\n\tdb\t'表示',\"値\"\r\n\r\n"),
         sjis("値\n合計\r\nlast 値"),
-        sjis("値\r\n") + std::string(30, 'a') + sjis("長い名前の識別子はいくつかの記録に分かれる\r\n"),
+        sjis("値\r\n") + std::string(30, 'a') +
+            sjis("長い名前の識別子はいくつかの記録に分かれる\r\n"),
         std::string("a\0b\r\x80\xfd\xff\r\n", 10),
     };
     for (const std::string& source : sources) {

@@ -15,7 +15,8 @@ TEST(TableBytes, FillsTheRecordsAsLoadingTheFileDoes) {
     TempTree tree;
     WorkingDirectory here(tree.root());
     std::string long_lines;
-    for (int i = 0; i < 1100; ++i) long_lines += std::string(static_cast<std::size_t>(i % 61), 'a') + "\r\n";
+    for (int i = 0; i < 1100; ++i)
+        long_lines += std::string(static_cast<std::size_t>(i % 61), 'a') + "\r\n";
     const std::string cases[] = {
         "",
         "AAA\r\nABC\nXYZ",

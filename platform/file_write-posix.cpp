@@ -70,8 +70,8 @@ bool write_file(std::string_view path, std::string_view bytes) {
     std::string temporary = join_host_path(directory, ".zeb-XXXXXX");
     int fd = mkstemp(temporary.data());
     if (fd < 0) return fail(path, errno);
-    bool written = fchmod(fd, 0666 & ~process_umask()) == 0 && write_all(fd, bytes) &&
-                   fsync(fd) == 0;
+    bool written =
+        fchmod(fd, 0666 & ~process_umask()) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
     int error_number = errno;
     if (close(fd) != 0 && written) {
         written = false;
@@ -91,7 +91,8 @@ bool read_standard_input(std::string& bytes) {
     struct stat status;
     if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
         off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
-        if (here >= 0 && here < status.st_size) room = static_cast<std::size_t>(status.st_size - here) + 1;
+        if (here >= 0 && here < status.st_size)
+            room = static_cast<std::size_t>(status.st_size - here) + 1;
     }
     bytes.assign(room, '\0');
     std::size_t used = 0;

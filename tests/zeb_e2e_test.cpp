@@ -45,12 +45,13 @@ TEST(Zeb, WithoutArgumentWritesTheUsageText) {
 
 TEST(Zeb, WritesTheConvertedSourceAndTheTableThatRestoresIt) {
     TempTree tree;
-    const std::string source = crlf(sjis("; 漢字の識別子\n"
-                                         "合計値\tdw\t0\t\t; 合計値\n"
-                                         "開始:\tmov\tax,合計値\n"
-                                         "\tdb\t'表示する',\"値\"\n"
-                                         "\tcall\t表示する\n"
-                                         "\tend\t開始\n"));
+    const std::string source =
+        crlf(sjis("; 漢字の識別子\n"
+                  "合計値\tdw\t0\t\t; 合計値\n"
+                  "開始:\tmov\tax,合計値\n"
+                  "\tdb\t'表示する',\"値\"\n"
+                  "\tcall\t表示する\n"
+                  "\tend\t開始\n"));
     RunResult result = zeb(tree, {"KANJI.TXT", "ignored"}, source);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
@@ -69,11 +70,17 @@ TEST(Zeb, WritesTheConvertedSourceAndTheTableThatRestoresIt) {
 std::string generated_source(unsigned seed) {
     std::mt19937 random(seed);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const std::vector<std::string> parts = {
-        sjis("合計"), sjis("かうんと"), sjis("ｶｳﾝﾀ"), sjis("データ"), sjis("々"), "_", "x", "1",
-        "$", "@", "?", sjis("Ａ"), sjis("α"), sjis("Я"), "\xfa\x40", sjis("表示する")};
-    const std::vector<std::string> separators = {
-        " ", "\t", ",", "+", "[", "]", ":", sjis("、"), sjis("　"), sjis("（"), sjis("①"), "\x84\x9f"};
+    const std::vector<std::string> parts = {sjis("合計"), sjis("かうんと"),
+                                            sjis("ｶｳﾝﾀ"), sjis("データ"),
+                                            sjis("々"),   "_",
+                                            "x",          "1",
+                                            "$",          "@",
+                                            "?",          sjis("Ａ"),
+                                            sjis("α"),    sjis("Я"),
+                                            "\xfa\x40",   sjis("表示する")};
+    const std::vector<std::string> separators = {" ",        "\t",       ",",       "+",
+                                                 "[",        "]",        ":",       sjis("、"),
+                                                 sjis("　"), sjis("（"), sjis("①"), "\x84\x9f"};
     std::string source;
     int lines = 1 + static_cast<int>(pick(60));
     for (int line = 0; line < lines; ++line) {
@@ -83,9 +90,14 @@ std::string generated_source(unsigned seed) {
             int length = 1 + static_cast<int>(pick(pick(10) == 0 ? 40 : 4));
             for (int k = 0; k < length; ++k) word += parts[pick(parts.size())];
             switch (pick(10)) {
-                case 0: source += "'" + word + "'"; break;
-                case 1: source += "\"" + word + (pick(2) ? "\"" : ""); break;
-                default: source += word;
+                case 0:
+                    source += "'" + word + "'";
+                    break;
+                case 1:
+                    source += "\"" + word + (pick(2) ? "\"" : "");
+                    break;
+                default:
+                    source += word;
             }
             source += separators[pick(separators.size())];
         }
