@@ -14,7 +14,6 @@
 #include "kanjiconvert/round_trip.h"
 #include "kanjirestore/kanji_table.h"
 #include "kanjirestore/restore.h"
-#include "platform/file_write.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
@@ -63,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!zeb::check_round_trip(source, conversion).empty()) std::abort();
     if (conversion.record_count > zeb::max_records) std::abort();
 
-    std::string table_path = scratch_directory() + "/T.TXT";
-    if (!write_file(table_path, conversion.table)) std::abort();
+    std::string table_path = write_scratch_file("T.TXT", conversion.table);
     static KanjiTable table;
     std::memset(&table, 0, sizeof table);
     if (!load_kanji_table(table_path.c_str(), table)) std::abort();

@@ -35,6 +35,12 @@ TEST(RoundTrip, NamesTheFirstLineMoxiWouldChange) {
     conversion.converted += "extra\r\n";
     EXPECT_EQ(zeb::check_round_trip(source, conversion),
               "line 4: MOXI would not give this line back");
+
+    std::string with_nul("a\r\nb\0c\r\n", 8);
+    zeb::Conversion changed = zeb::convert_source(with_nul);
+    changed.converted = std::string("a\r\nb\0\r\n", 7);
+    EXPECT_EQ(zeb::check_round_trip(with_nul, changed),
+              "line 2: a NUL byte that MOXI would not give back");
 }
 
 TEST(RoundTrip, NotesTheDifferencesMoxiMakesOnPurpose) {
