@@ -24,15 +24,11 @@ std::string placeholders_for(int first, int count) {
     std::string text;
     for (int n = first; n < first + count; ++n) {
         // n is below 1000: three digits, zeros in front.
-        const char placeholder[] = {'_',
-                                    'K',
-                                    'N',
-                                    'J',
-                                    '_',
-                                    static_cast<char>('0' + n / 100),
-                                    static_cast<char>('0' + n / 10 % 10),
-                                    static_cast<char>('0' + n % 10)};
-        text.append(placeholder, sizeof placeholder);
+        std::string placeholder = "_KNJ_000";
+        placeholder[5] = static_cast<char>('0' + n / 100);
+        placeholder[6] = static_cast<char>('0' + n / 10 % 10);
+        placeholder[7] = static_cast<char>('0' + n % 10);
+        text += placeholder;
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #include "kanjiconvert/zeb.h"
 
+#include <new>
 #include <string>
 
 #include "kanjiconvert/conversion.h"
@@ -36,13 +37,11 @@ void show_usage() {
         "ZEB\x95\xcf\x8a\xb7\x91\x4f\xcc\xa7\xb2\xd9\x96\xbc");
 }
 
-int zeb_main(int argc, char** argv) {
-    if (argc < 2) {
-        show_usage();
-        return 0;
-    }
-    // Sources are small: read whole, so that nothing is written before the
-    // conversion is known to come back.
+namespace {
+
+// Sources are small: read whole, so that nothing is written before the
+// conversion is known to come back.
+int convert_standard_input(const char* table_name) {
     std::string source;
     if (!read_standard_input(source)) return 1;
     Conversion conversion = convert_source(source);
@@ -52,9 +51,25 @@ int zeb_main(int argc, char** argv) {
         return 1;
     }
     for (const std::string& note : noted_differences(source)) write_note(note);
-    if (!write_file(argv[1], conversion.table)) return 1;
+    if (!write_file(table_name, conversion.table)) return 1;
     write_standard_output(conversion.converted);
     return 0;
+}
+
+}  // namespace
+
+int zeb_main(int argc, char** argv) {
+    if (argc < 2) {
+        show_usage();
+        return 0;
+    }
+    try {
+        return convert_standard_input(argv[1]);
+    } catch (const std::bad_alloc&) {
+        // Nothing has been written: every allocation comes before the writing.
+        write_note("out of memory");
+        return 1;
+    }
 }
 
 }  // namespace zeb

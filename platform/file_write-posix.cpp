@@ -67,7 +67,7 @@ bool write_file(std::string_view path, std::string_view bytes) {
     std::string directory, target;
     if (!target_name(path, directory, target)) return false;
     // Hidden, so that a walk running beside never lists it.
-    std::string temporary = join_host_path(directory, ".zeb-XXXXXX");
+    std::string temporary = join_host_path(directory, ".dostools-XXXXXX");
     int fd = mkstemp(temporary.data());
     if (fd < 0) return fail(path, errno);
     bool written =
