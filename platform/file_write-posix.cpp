@@ -46,7 +46,7 @@ bool target_name(std::string_view path, std::string& directory, std::string& tar
     std::string_view last;
     Lookup found = resolve_directory_part(path, found_directory, last);
     if (found == Lookup::refused) return false;
-    if (found == Lookup::missing) return fail(path, ENOENT);
+    if (found == Lookup::missing || path.empty()) return fail(path, ENOENT);
     if (last.empty() || last == "." || last == "..") return fail(path, EISDIR);
     directory = found_directory.path;
     struct stat status;

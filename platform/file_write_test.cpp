@@ -80,7 +80,8 @@ TEST_F(FileWriteTest, AFailureIsReportedAndLeavesNothingBehind) {
     tree.make_dir("DIR");
     tree.write("DIR/KEEP.TXT", "kept");
     tree.symlink("DIR/KEEP.TXT", "LINK.TXT");
-    const char* failing[] = {"NOWHERE\\T.TXT", "DIR", "DIR\\", "LINK.TXT", "AB:T.TXT", "..\\T.TXT"};
+    const char* failing[] = {"NOWHERE\\T.TXT", "",         "DIR",      "DIR\\",
+                             "LINK.TXT",       "AB:T.TXT", "..\\T.TXT"};
     for (const char* path : failing) {
         reset_platform_state();
         EXPECT_FALSE(write_file(path, "x")) << path;

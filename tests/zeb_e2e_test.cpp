@@ -112,17 +112,32 @@ TEST(Zeb, GeneratedSourcesComeBackThroughMoxiByteForByte) {
     int with_long_identifiers = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {
         std::string source = generated_source(seed);
+        // Every fourth with LF line ends: noted, and given back with CR LF.
+        std::string expected = source;
+        if (seed % 4 == 0) std::erase(source, '\r');
         RunResult converted = zeb(tree, {"T.TXT"}, source);
         ASSERT_EQ(converted.status, 0) << seed << ": " << converted.err;
-        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(converted.err.empty(), seed % 4 != 0) << converted.err;
         std::string table = read_file(tree.path("T.TXT"));
         for (std::size_t at = 0, lf; (lf = table.find('\n', at)) != std::string::npos; at = lf + 1)
             if (lf - at > 29) ++with_long_identifiers;
         RunResult restored = moxi(tree, {"T.TXT"}, converted.out);
         EXPECT_EQ(restored.status, 0);
-        EXPECT_EQ(restored.out, source) << seed;
+        EXPECT_EQ(restored.out, expected) << seed;
     }
     EXPECT_GT(with_long_identifiers, 0);
+}
+
+TEST(Zeb, AThousandRecordsComeBackThroughMoxi) {
+    TempTree tree;
+    std::string source;
+    for (int i = 0; i < 997; ++i) source += "\tdw\t" + sjis("値") + std::to_string(i) + "\r\n";
+    std::string long_name = sjis("十進数で画面の左上に表示する長い名前");  // 36 bytes: two records
+    source += long_name + ":\tret\r\n\tcall\t" + long_name + "\r\n" + sjis("最後") + "\r\n";
+    RunResult converted = zeb(tree, {"T.TXT"}, source);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_NE(converted.out.find("\tcall\t_KNJ_997_KNJ_998\r\n_KNJ_999\r\n"), std::string::npos);
+    EXPECT_EQ(moxi(tree, {"T.TXT"}, converted.out).out, source);
 }
 
 TEST(Zeb, TheDifferencesMoxiMakesOnPurposeAreNotedAndTheConversionGoesOn) {
