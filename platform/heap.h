@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
+
+#include "platform/host.h"
 
 // Memory for bytes, aligned for any type, or nullptr when none can be had.
 void* heap_alloc(std::size_t bytes);
@@ -17,7 +18,7 @@ void heap_fail_after(long allocations);
 void heap_release_all();
 
 // For standard containers whose nodes live as long as the program: failure
-// surfaces as std::bad_alloc, which the caller turns into its own message.
+// ends the program as every failed allocation does.
 template <class T>
 struct HeapAllocator {
     using value_type = T;
@@ -26,7 +27,7 @@ struct HeapAllocator {
     HeapAllocator(const HeapAllocator<U>&) {}
     T* allocate(std::size_t count) {
         void* block = heap_alloc(count * sizeof(T));
-        if (block == nullptr) throw std::bad_alloc();
+        if (block == nullptr) end_out_of_memory();
         return static_cast<T*>(block);
     }
     void deallocate(T*, std::size_t) {}
