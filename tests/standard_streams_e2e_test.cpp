@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -104,7 +105,7 @@ TEST(StandardStreams, AReadErrorPartWayKeepsTheLinesRestoredBeforeIt) {
         munmap(pages, page);
         GTEST_SKIP() << "no /proc/self/mem";
     }
-    lseek(memory, reinterpret_cast<off_t>(pages), SEEK_SET);
+    lseek(memory, static_cast<off_t>(reinterpret_cast<std::uintptr_t>(pages)), SEEK_SET);
     TempTree tree;
     tree.write("T.TXT", "AAA\n");
     RunOptions options = in_tree(tree);
