@@ -11,7 +11,8 @@
 void* heap_alloc(std::size_t bytes);
 
 // Test seam: after this many more successful allocations every one fails;
-// a negative count turns failures off again.
+// a negative count turns failures off again. It counts heap_alloc, and in the
+// test binaries that link tests/failing_new.cpp every operator new too.
 void heap_fail_after(long allocations);
 
 // Test seam: gives back every block; nothing allocated before may be used after.
