@@ -1,6 +1,5 @@
 #include "kanjiconvert/zeb.h"
 
-#include <new>
 #include <string>
 
 #include "kanjiconvert/conversion.h"
@@ -63,13 +62,7 @@ int zeb_main(int argc, char** argv) {
         show_usage();
         return 0;
     }
-    try {
-        return convert_standard_input(argv[1]);
-    } catch (const std::bad_alloc&) {
-        // Nothing has been written: every allocation comes before the writing.
-        write_note("out of memory");
-        return 1;
-    }
+    return convert_standard_input(argv[1]);
 }
 
 }  // namespace zeb

@@ -40,7 +40,8 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record);
 
 // Puts the entry in front of the first entry whose name is not smaller than its
 // own, so of equal names the one inserted last stands first. A name that sorts
-// after the tail's (0xFF and more bytes) is not linked. False when memory runs out.
+// after the tail's (0xFF and more bytes) is not linked. Always true: the index's
+// nodes come from the heap, and a failed allocation there ends the program.
 bool insert_file_entry(FileList& list, FileEntry* entry);
 
 // Byte by byte, each byte unsigned; a prefix sorts first.
