@@ -1,4 +1,5 @@
 // ZEB run as a user runs it, and MOXI after it: the source must come back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -228,6 +229,29 @@ TEST(Zeb, AReadOnlyDirectoryKeepsItsOldTable) {
     tree.chmod("RO", 0755);
 }
 
+// A standard input that cannot be read converts nothing: no table, no output.
+TEST(Zeb, AStandardInputThatFailsIsReportedAndNothingIsWritten) {
+    TempTree tree;
+    tree.make_dir("D");
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.closed = {STDIN_FILENO};
+    RunResult result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "ZEB: standard input: Bad file descriptor\n");
+    int directory = open(tree.path("D").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    options.closed = {};
+    options.input_fd = directory;
+    result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    close(directory);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "ZEB: standard input: Is a directory\n");
+    EXPECT_FALSE(exists(tree.path("T.TXT")));
+}
+
 TEST(Zeb, AFailedWriteOfStandardOutputIsStatusOne) {
     TempTree tree;
     RunOptions options;
@@ -237,6 +261,11 @@ TEST(Zeb, AFailedWriteOfStandardOutputIsStatusOne) {
     RunResult result = run_program(ZEB_PATH, {"T.TXT"}, options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "ZEB: write error: No space left on device\n");
+    options.stdout_path.clear();
+    options.closed = {STDOUT_FILENO};
+    result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ZEB: write error: Bad file descriptor\n");
 }
 
 }  // namespace
