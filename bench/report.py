@@ -7,7 +7,7 @@ import os
 import re
 import sys
 
-OURS = ("vimro", "dunex", "MOXI")
+OURS = ("vimro", "dunex", "MOXI", "ZEB")
 
 
 def load(directory):
@@ -32,7 +32,8 @@ def main():
     print()
     print("| corpus | command | median s | max RSS MiB | ours / this |")
     print("|---|---|---:|---:|---:|")
-    order = ["asm tree", "text file numbered", "text file -L80", "converted source", "scaling"]
+    order = ["asm tree", "text file numbered", "text file -L80", "converted source", "kanji source",
+             "scaling"]
     for group in order:
         rows = groups.get(group, [])
         ours = [r for r in rows if r[0].split()[0] in OURS]

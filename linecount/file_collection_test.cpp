@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "linecount/line_report.h"
-#include "linecount/vimro.h"
 #include "platform/std_output.h"
+#include "platform/dir_search.h"
 #include "platform/testing.h"
-#include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -75,35 +74,6 @@ TEST_F(CollectFilesTest, WalksDepthFirstIntoEveryVisibleDirectory) {
     heap_release_all();
     EXPECT_EQ(order, (std::vector<std::string>{"SUB\\|A.ASM", "|A.ASM", "|B.asm",
                                                "SUB\\DEEP\\|C.ASM", "DIR.EXT\\|Y.ASM"}));
-}
-
-TEST_F(CollectFilesTest, OutOfMemoryEndsTheRunWithItsMessageAndStatusOne) {
-    const std::string collecting = crlf(sjis("ファイル名抽出中・・・\n"));
-    const std::string no_memory = crlf(sjis("メモリが足りません\n"));
-    struct Case {
-        long allocations;
-        std::string output;
-    };
-    const Case cases[] = {
-        {0, no_memory},               // the head sentinel
-        {1, no_memory},               // the tail sentinel
-        {2, collecting + no_memory},  // the first directory text
-        {3, collecting + no_memory},  // the first entry
-        {6, collecting + no_memory},  // during the walk below
-    };
-    char program[] = "vimro";
-    char pattern[] = "*.ASM";
-    char* argv[] = {program, pattern, nullptr};
-    for (const Case& c : cases) {
-        heap_fail_after(c.allocations);
-        out_capture_begin();
-        int status = vimro_main(2, argv);
-        std::string out = out_capture_end();
-        heap_fail_after(-1);
-        heap_release_all();
-        EXPECT_EQ(status, 1) << c.allocations;
-        EXPECT_EQ(out, c.output) << c.allocations;
-    }
 }
 
 }  // namespace

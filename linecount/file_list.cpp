@@ -43,13 +43,7 @@ bool insert_file_entry(FileList& list, FileEntry* entry) {
     std::string_view name(entry->name);
     auto first_not_smaller = list.index.lower_bound(name);
     bool seen = first_not_smaller != list.index.end() && first_not_smaller->first == name;
-    if (!seen) {
-        try {
-            list.index.emplace_hint(first_not_smaller, name, entry);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
+    if (!seen) list.index.emplace_hint(first_not_smaller, name, entry);
     FileEntry* after = list.tail;
     if (seen) {
         after = first_not_smaller->second;

@@ -40,7 +40,8 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record);
 
 // Puts the entry in front of the first entry whose name is not smaller than its
 // own, so of equal names the one inserted last stands first; the tail sentinel
-// stands after every name, one beginning with 0xFF too. False when memory runs out.
+// stands after every name, one beginning with 0xFF too. Always true: the index's
+// nodes come from the heap, and a failed allocation there ends the program.
 bool insert_file_entry(FileList& list, FileEntry* entry);
 
 // Byte by byte, each byte unsigned; a prefix sorts first.

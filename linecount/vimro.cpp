@@ -3,25 +3,20 @@
 #include "linecount/file_collection.h"
 #include "linecount/file_list.h"
 #include "linecount/line_report.h"
+#include "platform/host.h"
 #include "platform/std_output.h"
 
 namespace {
-
-// メモリが足りません
-const char out_of_memory[] =
-    "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 
 // ファイル名抽出中・・・
 const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
 
-// A caller must be able to tell that no report was written.
-int fail_out_of_memory() {
-    write_line(out_of_memory);
-    return 1;
-}
-
 }  // namespace
+
+// メモリが足りません
+const char out_of_memory_message[] =
+    "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 
 void show_usage() {
     // アセンブラソースカウントプログラム\n
@@ -44,12 +39,10 @@ int vimro_main(int argc, char** argv) {
         return 0;
     }
     FileList list;
-    if (!start_file_list(list)) return fail_out_of_memory();
+    if (!start_file_list(list)) end_out_of_memory();
     ArgumentSplit split = split_argument(argv[1]);
     write_line(collecting);
-    if (!collect_files(split.start_directory, split.file_pattern, list)) {
-        return fail_out_of_memory();
-    }
+    if (!collect_files(split.start_directory, split.file_pattern, list)) end_out_of_memory();
     report_line_counts(list);
     return 0;
 }

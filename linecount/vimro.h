@@ -3,5 +3,8 @@
 
 void show_usage();
 
+// Written on standard output when memory runs out, wherever that happens.
+extern const char out_of_memory_message[];
+
 // The whole program but its exit: the status to end with.
 int vimro_main(int argc, char** argv);

@@ -6,6 +6,7 @@
 
 #include "platform/host.h"
 #include "platform/std_output.h"
+#include "platform/dir_search.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 

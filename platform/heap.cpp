@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/testing.h"
+
 namespace {
 
 constexpr std::size_t chunk_bytes = 256 * 1024;
@@ -29,8 +31,14 @@ char* new_chunk(std::size_t usable) {
 
 }  // namespace
 
+bool allocation_allowed() {
+    if (allocations_left == 0) return false;
+    if (allocations_left > 0) --allocations_left;
+    return true;
+}
+
 void* heap_alloc(std::size_t bytes) {
-    if (allocations_left == 0) return nullptr;
+    if (!allocation_allowed()) return nullptr;
     std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
     if (rounded == 0) rounded = alignment;
     char* block;
@@ -49,7 +57,6 @@ void* heap_alloc(std::size_t bytes) {
         free_start += rounded;
         free_bytes -= rounded;
     }
-    if (allocations_left > 0) --allocations_left;
     return block;
 }
 

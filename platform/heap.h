@@ -4,20 +4,22 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
+
+#include "platform/host.h"
 
 // Memory for bytes, aligned for any type, or nullptr when none can be had.
 void* heap_alloc(std::size_t bytes);
 
 // Test seam: after this many more successful allocations every one fails;
-// a negative count turns failures off again.
+// a negative count turns failures off again. It counts heap_alloc, and in the
+// test binaries that link tests/failing_new.cpp every operator new too.
 void heap_fail_after(long allocations);
 
 // Test seam: gives back every block; nothing allocated before may be used after.
 void heap_release_all();
 
 // For standard containers whose nodes live as long as the program: failure
-// surfaces as std::bad_alloc, which the caller turns into its own message.
+// ends the program as every failed allocation does.
 template <class T>
 struct HeapAllocator {
     using value_type = T;
@@ -26,7 +28,7 @@ struct HeapAllocator {
     HeapAllocator(const HeapAllocator<U>&) {}
     T* allocate(std::size_t count) {
         void* block = heap_alloc(count * sizeof(T));
-        if (block == nullptr) throw std::bad_alloc();
+        if (block == nullptr) end_out_of_memory();
         return static_cast<T*>(block);
     }
     void deallocate(T*, std::size_t) {}

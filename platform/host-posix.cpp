@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/host.h"
@@ -13,9 +15,11 @@
 namespace {
 
 const char* program_name_text = "dos";
+const char* out_of_memory_text = nullptr;
 int problems = 0;
+bool ending_out_of_memory = false;
 
-void write_to_stderr(const std::string& line) {
+void write_to_stderr(std::string_view line) {
     std::size_t done = 0;
     while (done < line.size()) {
         ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
@@ -25,13 +29,52 @@ void write_to_stderr(const std::string& line) {
     }
 }
 
+// A closed standard descriptor is taken by /dev/null, so that no file the
+// program opens lands on it and is read as its input or written as its output.
+// /dev/null is opened for the direction the descriptor does not serve: reading
+// a closed standard input or writing a closed standard output then fails with
+// EBADF, as on the closed descriptor, and is reported where every failed read
+// or write is. Lines for a closed standard error vanish, as they would have.
+void take_closed_standard_descriptors() {
+    const int modes[] = {O_WRONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one: the ones below are open.
+        if (open("/dev/null", modes[fd]) != fd) {
+            report_host_problem("/dev/null", errno);
+            std::_Exit(1);
+        }
+    }
+}
+
 }  // namespace
 
-// The drive root's descriptor is taken at once: every directory below it is
-// opened from it, whatever the run does to the working directory's path.
-void platform_start(const char* program_name) {
+void platform_start(const char* program_name, const char* out_of_memory_line) {
     program_name_text = program_name;
+    out_of_memory_text = out_of_memory_line;
+    take_closed_standard_descriptors();
+    // The drive root's descriptor is taken at once, once 0, 1 and 2 are sure:
+    // every directory below it is opened from it.
     directory_fd(drive_root);
+    // Every operator new that fails (std::string, std::vector, std::map growth
+    // included) ends here instead of throwing: no exception leaves main.
+    std::set_new_handler(end_out_of_memory);
+}
+
+void end_out_of_memory() {
+    // The flush may need memory itself (a terminal's conversion): if it fails
+    // again the output is given up, and the line on standard error still goes.
+    if (!ending_out_of_memory) {
+        ending_out_of_memory = true;
+        out_flush();
+        if (out_of_memory_text != nullptr) {
+            write_line(out_of_memory_text);
+            out_flush();
+        }
+    }
+    write_to_stderr(program_name_text);
+    write_to_stderr(": out of memory\n");
+    std::_Exit(1);
 }
 
 void report_host_problem_text(std::string_view what, std::string_view reason) {
@@ -46,7 +89,18 @@ void report_host_problem_text(std::string_view what, std::string_view reason) {
 }
 
 void report_host_problem(std::string_view what, int error_number) {
+    // The host ran out of memory for the program (a directory stream's buffer):
+    // the same end as for the program's own allocations.
+    if (error_number == ENOMEM) end_out_of_memory();
     report_host_problem_text(what, std::strerror(error_number));
+}
+
+void write_note(std::string_view text) {
+    std::string line(program_name_text);
+    line += ": ";
+    line.append(text.data(), text.size());
+    line += '\n';
+    write_to_stderr(line);
 }
 
 void fail_on_output(int error_number) {

@@ -5,12 +5,20 @@
 
 #include <string_view>
 
-// Names the program in every line written to standard error.
-void platform_start(const char* program_name);
+// Names the program in every line written to standard error, makes sure that
+// descriptors 0, 1 and 2 are open, and makes every failed allocation end the
+// program through end_out_of_memory. out_of_memory_line is the program's own
+// text for that end, written on standard output; nullptr for none.
+void platform_start(const char* program_name, const char* out_of_memory_line = nullptr);
 
 // Flushes standard output and ends the process. A status of 0 becomes 1 once a
 // host problem has been reported, so that no failure looks like success.
 [[noreturn]] void dos_exit(int status);
+
+// The one end of every allocation that failed, wherever it was: the output so
+// far is flushed, the program's own line follows, then "program: out of
+// memory" on standard error, status 1. Allocates nothing.
+[[noreturn]] void end_out_of_memory();
 
 // How many host problems were reported so far.
 int host_problem_count();
@@ -18,3 +26,6 @@ int host_problem_count();
 // Test seam: forgets reported problems and every directory resolved so far, as
 // a test does that changes the working directory between runs.
 void reset_platform_state();
+
+// A note on standard error, "program: text": changes no exit status.
+void write_note(std::string_view text);

@@ -1,10 +1,14 @@
-// Test seams: what only the tests and fuzzers call. Each is defined in the file
-// of what it hooks.
+// Test-only hooks of the platform: declarations only; each is defined in the
+// .cpp file of what it hooks.
 #pragma once
 
-#include "platform/dir_search.h"
+// The allocation seam of heap_fail_after (heap.h), shared by heap_alloc and by
+// the replacement operator new that the test binaries link: true while
+// allocations may succeed, and then it counts one; false once they are used up.
+bool allocation_allowed();
 
 // Runs after every successful find first and find next, before the caller opens
 // what was found, so that a test can swap the entry (a directory for a link, a
 // file for a FIFO) without a race. nullptr turns it off.
+struct SearchRecord;
 void set_found_hook(void (*hook)(const SearchRecord& record));

@@ -164,6 +164,10 @@ bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
 
 void text_open_stdin(TextStream& stream, LineEnds line_ends) {
     prepare(stream, STDIN_FILENO, line_ends, "standard input");
+    // The first block is read at once, as for a file: a directory refuses it,
+    // and for standard input that is a read error to report, not a quiet end.
+    refill(stream);
+    if (stream.is_directory) report_host_problem(stream.name, EISDIR);
 }
 
 void text_close(TextStream& stream) {

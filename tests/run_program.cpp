@@ -8,11 +8,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/heap.h"
+#include "platform/host.h"
+#include "tests/temp_tree.h"
 
 namespace {
 
 constexpr int nobody = 65534;
+
+struct ChildStreams {
+    int in;
+    int out;
+    int err;
+};
 
 int anonymous_file(const std::string& bytes) {
     FILE* file = std::tmpfile();
@@ -38,16 +49,32 @@ std::string contents(int fd) {
     return bytes;
 }
 
+ChildStreams open_streams(const RunOptions& options) {
+    ChildStreams streams;
+    // A descriptor of the test's own, so that /proc/self/mem is the test's memory.
+    streams.in = options.input_fd >= 0 ? dup(options.input_fd) : anonymous_file(options.input);
+    streams.out = options.stdout_path.empty()
+                      ? anonymous_file("")
+                      : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    streams.err = anonymous_file("");
+    if (streams.in < 0) throw std::runtime_error("dup input");
+    if (streams.out < 0) throw std::runtime_error("open " + options.stdout_path);
+    // Nothing the test process has buffered may be written twice by the child.
+    std::fflush(nullptr);
+    return streams;
+}
+
 bool drop_to_nobody() {
     if (geteuid() != 0) return true;
     return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
 }
 
-[[noreturn]] void run_child(const std::string& program, const std::vector<std::string>& arguments,
-                            const RunOptions& options, int in, int out, int err) {
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
+// In the child: its descriptors, directory, alarm and limit; the closed
+// descriptors last, so that nothing opened on the way lands on them.
+void enter_child(const RunOptions& options, const ChildStreams& streams) {
+    dup2(streams.in, STDIN_FILENO);
+    dup2(streams.out, STDOUT_FILENO);
+    dup2(streams.err, STDERR_FILENO);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
         _exit(125);
     }
@@ -58,40 +85,68 @@ bool drop_to_nobody() {
     }
     // A program that hangs (on a FIFO, say) fails its test instead of stopping the suite.
     alarm(options.time_limit);
+    if (options.address_space_limit > 0) {
+        rlimit limit{options.address_space_limit, options.address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
+    }
+    for (int fd : options.closed) close(fd);
+}
+
+RunResult collect(pid_t child, const ChildStreams& streams, const RunOptions& options) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    RunResult result;
+    close(streams.in);
+    if (options.stdout_path.empty()) {
+        result.out = contents(streams.out);
+    } else {
+        close(streams.out);
+    }
+    result.err = contents(streams.err);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::vector<char*> argument_vector(const std::string& program,
+                                   const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    return argv;
+}
+
+// An unprivileged child may not reach the build tree (a checkout under a
+// directory only root may enter, such as /root): it runs a copy of the program
+// made in a temporary directory that everyone may enter.
+std::string reachable_copy(const TempTree& directory, const std::string& program) {
+    std::string name = program.substr(program.rfind('/') + 1);
+    directory.write(name, read_file(program));
+    directory.chmod(name, 0755);
+    return directory.path(name);
 }
 
 }  // namespace
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
-    int in = anonymous_file(options.input);
-    int out = options.stdout_path.empty()
-                  ? anonymous_file("")
-                  : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = anonymous_file("");
-    if (out < 0) throw std::runtime_error("open " + options.stdout_path);
+    std::optional<TempTree> copy_directory;
+    std::string path = program;
+    if (options.unprivileged && geteuid() == 0) {
+        copy_directory.emplace();
+        path = reachable_copy(*copy_directory, program);
+    }
+    std::vector<char*> argv = argument_vector(program, arguments);
+    ChildStreams streams = open_streams(options);
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork");
-    if (child == 0) run_child(program, arguments, options, in, out, err);
-    int status = 0;
-    waitpid(child, &status, 0);
-    RunResult result;
-    close(in);
-    if (options.stdout_path.empty()) {
-        result.out = contents(out);
-    } else {
-        close(out);
+    if (child == 0) {
+        enter_child(options, streams);
+        execv(path.c_str(), argv.data());
+        _exit(127);
     }
-    result.err = contents(err);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return collect(child, streams, options);
 }
 
 RunResult run_in(const std::string& directory, const std::string& program,
@@ -102,11 +157,33 @@ RunResult run_in(const std::string& directory, const std::string& program,
     return run_program(program, arguments, options);
 }
 
+RunResult run_linked(const LinkedProgram& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options, long allocations) {
+    std::string name = program.name;
+    std::vector<char*> argv = argument_vector(name, arguments);
+    ChildStreams streams = open_streams(options);
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        enter_child(options, streams);
+        // What the test process resolved belongs to its own working directory.
+        reset_platform_state();
+        platform_start(program.name, program.out_of_memory_line);
+        heap_fail_after(allocations);
+        dos_exit(program.main(static_cast<int>(argv.size()) - 1, argv.data()));
+    }
+    return collect(child, streams, options);
+}
+
 bool permissions_can_be_tested() {
     if (geteuid() != 0) return true;
+    TempTree probe;
     pid_t child = fork();
-    if (child == 0) _exit(drop_to_nobody() ? 0 : 1);
+    if (child == 0) _exit(drop_to_nobody() && access(probe.root().c_str(), X_OK) == 0 ? 0 : 1);
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    std::fprintf(stderr, "no uid %d that can enter %s: runs as an unprivileged user are skipped\n",
+                 nobody, probe.root().c_str());
+    return false;
 }

@@ -1,16 +1,20 @@
 // Runs a built program as a child process and collects what it wrote.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 struct RunOptions {
     std::string working_directory;
-    std::string input;          // standard input; empty gives an empty input
-    std::string stdout_path;    // empty: collected into RunResult::out
-    bool unprivileged = false;  // run as uid/gid 65534 when the test runs as root
-    unsigned time_limit = 60;   // seconds before the child is ended by SIGALRM
-    unsigned stack_kib = 0;     // the child's stack limit; 0 leaves it as it is
+    std::string input;        // standard input; empty gives an empty input
+    int input_fd = -1;        // when set, standard input is this descriptor of the test's
+    std::string stdout_path;  // empty: collected into RunResult::out
+    std::vector<int> closed;  // standard descriptors the child starts with closed
+    std::size_t address_space_limit = 0;  // the child's RLIMIT_AS in bytes; 0: none
+    bool unprivileged = false;            // run as uid/gid 65534 when the test runs as root
+    unsigned time_limit = 60;             // seconds before the child is ended by SIGALRM
+    unsigned stack_kib = 0;               // the child's stack limit; 0 leaves it as it is
 };
 
 struct RunResult {
@@ -26,6 +30,21 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 RunResult run_in(const std::string& directory, const std::string& program,
                  const std::vector<std::string>& arguments, const std::string& input = "");
 
+// A program's main linked into the test binary, started as its main.cpp starts it.
+struct LinkedProgram {
+    int (*main)(int, char**);
+    const char* name;
+    const char* out_of_memory_line;  // the program's own, or nullptr
+};
+
+// Runs the linked program in a child of the test process (fork, no exec), so
+// that the allocation seam reaches it: after `allocations` successful
+// allocations every one fails (negative: none fails). Working directory, input
+// and output as for run_program.
+RunResult run_linked(const LinkedProgram& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options, long allocations);
+
 // Whether permission bits stop the programs the tests run: as root only a child
-// that has dropped to an unprivileged user sees them.
+// that has dropped to an unprivileged user sees them, and only where that user
+// can reach the temporary directory. When not, says why on standard error.
 bool permissions_can_be_tested();

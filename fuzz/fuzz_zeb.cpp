@@ -1,0 +1,71 @@
+// ZEB's conversion on arbitrary sources: either it refuses, or MOXI's own
+// loading and filter give the source back, but for the three differences ZEB
+// notes (LF line ends, a last line without a line end, a 0x1A at the end).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "kanjiconvert/conversion.h"
+#include "kanjiconvert/round_trip.h"
+#include "kanjirestore/kanji_table.h"
+#include "kanjirestore/restore.h"
+#include "platform/std_output.h"
+#include "platform/text_stream.h"
+
+namespace {
+
+// The source as MOXI writes it back: every line ended by CR LF, no final 0x1A.
+std::string as_moxi_writes(std::string source) {
+    if (!source.empty() && source.back() == '\x1a') source.pop_back();
+    std::string text;
+    std::size_t at = 0;
+    while (at < source.size()) {
+        std::size_t lf = source.find('\n', at);
+        std::size_t end = lf == std::string::npos ? source.size() : lf;
+        text.append(source, at, end - at);
+        if (lf == std::string::npos || lf == at || source[lf - 1] != '\r') text += '\r';
+        text += '\n';
+        at = end + 1;
+    }
+    return text;
+}
+
+// MOXI's filter on these bytes as its standard input.
+std::string moxi_output(const std::string& converted, const KanjiTable& table) {
+    std::string path = write_scratch_file("IN.ZEB", converted);
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) std::abort();
+    close(fd);
+    out_capture_begin();
+    restore_input(table);
+    return out_capture_end();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input{data, size};
+    set_text_block_bytes(1 + input.byte() % 64);
+    std::string source = input.rest();
+    zeb::Conversion conversion = zeb::convert_source(source);
+    if (!conversion.refusal.empty()) {
+        if (!conversion.converted.empty() || !conversion.table.empty()) std::abort();
+        return 0;
+    }
+    // What passed the source's checks always comes back: the check in memory
+    // never has to refuse a conversion.
+    if (!zeb::check_round_trip(source, conversion).empty()) std::abort();
+    if (conversion.record_count > zeb::max_records) std::abort();
+
+    std::string table_path = write_scratch_file("T.TXT", conversion.table);
+    static KanjiTable table;
+    std::memset(&table, 0, sizeof table);
+    if (!load_kanji_table(table_path.c_str(), table)) std::abort();
+    if (moxi_output(conversion.converted, table) != as_moxi_writes(source)) std::abort();
+    return 0;
+}

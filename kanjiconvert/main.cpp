@@ -1,0 +1,7 @@
+#include "kanjiconvert/zeb.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+    platform_start("ZEB");
+    dos_exit(zeb::zeb_main(argc, argv));
+}

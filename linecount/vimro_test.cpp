@@ -1,0 +1,36 @@
+#include "linecount/vimro.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/allocation_failure.h"
+#include "tests/sjis.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+TEST(Vimro, EveryFailedAllocationWritesItsMessageAndEndsWithStatusOne) {
+    TempTree tree;
+    tree.write("A.ASM", "\tnop\n; note\n\n");
+    tree.write("SUB/A.ASM", "x\n");
+    tree.write("SUB/DEEP/B.ASM", "\tmov\tax,1\t; one\n");
+    tree.write("SUB/NOTE.TXT", "not counted\n");
+    RunOptions options;
+    options.working_directory = tree.root();
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    std::vector<std::string> outputs =
+        expect_every_allocation_failure_ends_the_run(vimro, {"*.ASM"}, options);
+
+    const std::string collecting = crlf(sjis("ファイル名抽出中・・・\n"));
+    const std::string no_memory = crlf(sjis("メモリが足りません\n"));
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(outputs.front(), no_memory);  // the head sentinel
+    // During the walk, and during the report, after some of its rows.
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), collecting + no_memory), outputs.end());
+    EXPECT_GT(outputs.back().size(), collecting.size() + no_memory.size());
+}
+
+}  // namespace
