@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "linecount/line_report.h"
-#include "platform/std_output.h"
 #include "platform/dir_search.h"
+#include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "platform/dir_search.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
-#include "platform/dir_search.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 
