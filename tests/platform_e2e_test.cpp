@@ -186,6 +186,12 @@ TEST(HostileNames, LinksAreFollowedOnlyWhereTheUserNamedThem) {
     EXPECT_EQ(by_host_path.out, "ZERO\r\n");
     RunResult named = run_in(tree.root(), MOXI_PATH, {"LINK.TXT"}, "_KNJ_000\n");
     EXPECT_EQ(named.out, "ZERO\r\n");
+    // /dev/stdin leads through two links to the input file, opened afresh as the
+    // table; the filter then reads the same bytes from its own standard input.
+    RunResult by_device = run_in(tree.root(), MOXI_PATH, {"/dev/stdin"}, "T\n");
+    EXPECT_EQ(by_device.status, 0);
+    EXPECT_EQ(by_device.out, "T\r\n");
+    EXPECT_EQ(by_device.err, "");
     RunResult found = run_in(tree.root(), DUNEX_PATH, {"*.TXT"});
     EXPECT_EQ(found.out, "\f   \r\n\\REAL\\T.TXT\r\n      1: ZERO\r\n");
     EXPECT_EQ(found.err, "");
