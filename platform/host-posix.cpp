@@ -55,7 +55,7 @@ void platform_start(const char* program_name, const char* out_of_memory_line) {
     take_closed_standard_descriptors();
     // The drive root's descriptor is taken at once, once 0, 1 and 2 are sure:
     // every directory below it is opened from it.
-    directory_fd(drive_root);
+    take_drive_root();
     // Every operator new that fails (std::string, std::vector, std::map growth
     // included) ends here instead of throwing: no exception leaves main.
     std::set_new_handler(end_out_of_memory);

@@ -12,6 +12,14 @@
 
 namespace {
 
+// A root is a place to start from, not to read: a working directory that may be
+// entered but not read still leads to what the user names in it.
+#ifdef O_PATH
+constexpr int root_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int root_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 struct DirectoryNode {
     int parent = -1;
     std::string name;  // its name in the parent
@@ -87,7 +95,7 @@ void refuse(int directory, int error_number) {
 }
 
 int open_root(int directory) {
-    int fd = open(directory == drive_root ? "." : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(directory == drive_root ? "." : "/", root_flags);
     if (fd < 0) refuse(directory, errno);
     return fd;
 }
@@ -146,7 +154,8 @@ bool read_listing(int directory) {
     if (fd < 0) return false;
     DirectoryNode& d = at(directory);
     // The stream takes the descriptor over; the cache closes it through the stream.
-    int own = is_root_directory(directory) ? dup(fd) : fd;
+    int own =
+        is_root_directory(directory) ? openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : fd;
     DIR* stream = own < 0 ? nullptr : fdopendir(own);
     if (stream == nullptr) {
         refuse(directory, errno);
@@ -325,6 +334,11 @@ int directory_fd(int directory) {
     d.last_use = ++use_clock;
     if (d.fd >= 0) return d.fd;
     return open_chain(directory);
+}
+
+void take_drive_root() {
+    make_roots();
+    if (at(drive_root).fd < 0) at(drive_root).fd = open(".", root_flags);
 }
 
 bool descriptor_is_open(int directory) {

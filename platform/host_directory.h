@@ -55,6 +55,10 @@ bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
 int directory_fd(int directory);
 bool descriptor_is_open(int directory);
 
+// At start: the working directory's descriptor, taken before anything can move
+// it; a failure is reported when a path first needs it.
+void take_drive_root();
+
 // The path as the host sees it: "./SUB/X.ASM" below the drive root,
 // "/usr/include/x.h" below the host's.
 std::string host_path_text(int directory, std::string_view name = {});
