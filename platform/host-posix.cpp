@@ -40,6 +40,14 @@ void report_host_problem(std::string_view what, int error_number) {
     ++problems;
 }
 
+void write_note(std::string_view text) {
+    std::string line(program_name_text);
+    line += ": ";
+    line.append(text.data(), text.size());
+    line += '\n';
+    write_to_stderr(line);
+}
+
 void fail_on_output(int error_number) {
     std::string line(program_name_text);
     line += ": write error: ";

@@ -12,6 +12,9 @@ void platform_start(const char* program_name);
 // host problem has been reported, so that no failure looks like success.
 [[noreturn]] void dos_exit(int status);
 
+// A note on standard error, "program: text", that changes no exit status.
+void write_note(std::string_view text);
+
 // How many host problems were reported so far.
 int host_problem_count();
 
