@@ -167,14 +167,16 @@ TEST(Terminal, ALongRestoredLineStreamsWithItsCharactersWhole) {
     TempTree tree;
     tree.write("KANJI.TXT", sjis("変数\n"));
     std::string line;
-    while (line.size() < 300000) line += sjis("漢字") + "_KNJ_000 ";
+    std::string expected;
+    while (line.size() < 300000) {
+        line += sjis("漢字") + "_KNJ_000 ";
+        expected += "漢字変数 ";
+    }
     tree.write("IN.ZEB", line + "\n" + sjis("終わり"));
     TerminalRun run =
         run_on_terminal(tree.root(), MOXI_PATH, {"KANJI.TXT"}, utf8_locale, tree.path("IN.ZEB"));
-    std::string expected;
-    while (expected.size() < line.size() * 10 / 9) expected += "漢字変数 ";
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.size(), expected.size() + 13);
+    EXPECT_EQ(run.out.size(), expected.size() + 13);  // and 終わり with its line end
     EXPECT_TRUE(run.out == expected + "\r\n終わり\r\n");
 }
 
