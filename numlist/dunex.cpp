@@ -58,8 +58,9 @@ void note_shifted_patterns(int argc, char** argv, int first_file_index) {
     if (searched == names) return;
     std::string text = searched.empty() ? "searched no pattern" : "searched " + joined(searched);
     if (!skipped.empty()) text += "; skipped " + joined(skipped);
-    text += "; the patterns are the arguments after as many as options were counted, "
-            "so options go in front of them";
+    text +=
+        "; the patterns are the arguments after as many as options were counted, "
+        "so options go in front of them";
     write_note(text);
 }
 

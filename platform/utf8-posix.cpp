@@ -84,7 +84,8 @@ std::size_t append_cp932_as_utf8(std::string_view text, std::string& out, bool l
         std::size_t result = iconv(converter, &in, &in_left, &block_end, &block_left);
         out.append(block, static_cast<std::size_t>(block_end - block));
         if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        if (errno == EINVAL && !last_piece) break;  // a lead byte at the end: the next piece has its pair
+        if (errno == EINVAL && !last_piece)
+            break;  // a lead byte at the end: the next piece has its pair
         // A byte that does not convert; the next one may start a character.
         out += replacement;
         ++in;

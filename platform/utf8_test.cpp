@@ -20,13 +20,13 @@ TEST(Utf8, ValidUtf8PassesAndAnythingElseIsReadAsCp932) {
     const Case cases[] = {
         {"plain ASCII \\ ~ \f\r\n", "plain ASCII \\ ~ \f\r\n"},
         {"\xe8\xa1\xa8 UTF-8", "\xe8\xa1\xa8 UTF-8"},
-        {"\x95\x5c\x8e\xa6", "表示"},                  // a 0x5C second byte stays in its kanji
-        {"\xba\xd2\xdd\xc4\r\n", "ｺﾒﾝﾄ\r\n"},          // half-width katakana
-        {"\x87\x40\xed\x40\xfa\x40", "①纊ⅰ"},          // the Microsoft additions
-        {"a\x80" "b\xa0" "c\xfd\xfe\xff", "a" + fffd + "b" + fffd + "c" + fffd + fffd + fffd},
-        {"\x82\x0a" "x", fffd + "\nx"},                 // a lead byte without its second byte
-        {"\x82\xa0\x82", "あ" + fffd},                  // cut by the end of the text
-        {"\xe8\xa1\x95\x5c", "\xe8\xa1\x95\x5c"},       // both readings fit: valid UTF-8 wins
+        {"\x95\x5c\x8e\xa6", "表示"},          // a 0x5C second byte stays in its kanji
+        {"\xba\xd2\xdd\xc4\r\n", "ｺﾒﾝﾄ\r\n"},  // half-width katakana
+        {"\x87\x40\xed\x40\xfa\x40", "①纊ⅰ"},  // the Microsoft additions
+        {"a\x80-\xa0-\xfd\xfe\xff", "a" + fffd + "-" + fffd + "-" + fffd + fffd + fffd},
+        {"\x82\n-", fffd + "\n-"},                 // a lead byte without its second byte
+        {"\x82\xa0\x82", "あ" + fffd},             // cut by the end of the text
+        {"\xe8\xa1\x95\x5c", "\xe8\xa1\x95\x5c"},  // both readings fit: valid UTF-8 wins
     };
     for (const Case& c : cases) EXPECT_EQ(as_utf8(c.bytes), c.shown) << c.bytes;
 
@@ -74,17 +74,16 @@ TEST(TerminalOutput, LinesCutByTheBufferAreJudgedWholeAndCharactersCarried) {
     std::string sjis_line;
     while (sjis_line.size() < 200000) sjis_line += "a\x82\xa0";
     std::string utf8_line;
-    while (utf8_line.size() < 200000) utf8_line += "\xe3\x81\x82" "b";
-    std::string short_line = std::string(131070, 'x') + "\xe3\x81\x82\n";
+    while (utf8_line.size() < 200000) utf8_line += "あb";
+    std::string short_line = std::string(131070, 'x') + "あ\n";
     std::string expected_sjis;
     while (expected_sjis.size() < sjis_line.size() * 4 / 3) expected_sjis += "aあ";
     std::string shown = shown_on_terminal(short_line + sjis_line + "\n" + utf8_line + "\n");
-    std::string expected = std::string(131070, 'x') + "\xe3\x81\x82\r\n" + expected_sjis +
-                           "\r\n" + utf8_line + "\r\n";
-    EXPECT_EQ(shown.size(), expected.size());
+    std::string expected =
+        std::string(131070, 'x') + "あ\r\n" + expected_sjis + "\r\n" + utf8_line + "\r\n";
     auto differ = std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end());
-    EXPECT_TRUE(shown == expected) << "first difference at " << differ.first - shown.begin() << ": "
-                                  << std::string(differ.first, differ.first + std::min<long>(12, shown.end() - differ.first));
+    EXPECT_TRUE(shown == expected) << "sizes " << shown.size() << " and " << expected.size()
+                                   << ", first difference at " << differ.first - shown.begin();
 }
 
 TEST(TerminalOutput, ALongLineIsJudgedOnItsFirst64KiB) {

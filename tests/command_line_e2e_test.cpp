@@ -50,7 +50,8 @@ TEST(CommandLine, AnythingElseReachesTheProgramsOwnScan) {
     EXPECT_EQ(other.out.rfind(crlf(sjis("ファイル名抽出中・・・\n")), 0), 0u);
     EXPECT_EQ(other.err, "");
     RunResult table = run_in(tree.root(), MOXI_PATH, {"--version", "x"}, "text\n");
-    EXPECT_EQ(table.out, crlf(sjis("--version はありません。\n漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n")));
+    EXPECT_EQ(table.out,
+              crlf(sjis("--version はありません。\n漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n")));
 }
 
 TEST(CommandLine, VimroNotesTheArgumentsItIgnored) {
@@ -59,19 +60,18 @@ TEST(CommandLine, VimroNotesTheArgumentsItIgnored) {
     tree.write("B.ASM", "\tnop\n");
     RunResult one = run_in(tree.root(), VIMRO_PATH, {"A.ASM"});
     EXPECT_EQ(one.err, "");
-    const char note[] =
-        "; quote the pattern so that the shell does not expand it: vimro '*.asm'\n";
+    const char note[] = "; quote the pattern so that the shell does not expand it: vimro '*.asm'\n";
     RunResult expanded = run_in(tree.root(), VIMRO_PATH, {"A.ASM", "B.ASM"});
     EXPECT_EQ(expanded.status, 0);
     EXPECT_EQ(expanded.out, one.out);
-    EXPECT_EQ(expanded.err,
-              std::string("vimro: counted by the first argument only, ignored 1 more argument") +
-                  note);
+    EXPECT_EQ(
+        expanded.err,
+        std::string("vimro: counted by the first argument only, ignored 1 more argument") + note);
     RunResult three = run_in(tree.root(), VIMRO_PATH, {"A.ASM", "B.ASM", "C.ASM"});
     EXPECT_EQ(three.out, one.out);
-    EXPECT_EQ(three.err,
-              std::string("vimro: counted by the first argument only, ignored 2 more arguments") +
-                  note);
+    EXPECT_EQ(
+        three.err,
+        std::string("vimro: counted by the first argument only, ignored 2 more arguments") + note);
 }
 
 TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {

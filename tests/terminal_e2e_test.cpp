@@ -1,12 +1,11 @@
 // The programs' output on a pseudo-terminal: in a UTF-8 locale every line is
 // sent in UTF-8, anywhere else the bytes are those of a file or a pipe.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -145,12 +144,13 @@ TEST(Terminal, AReportShowsUtf8NamesAndShiftJisLinesAlike) {
     tree.write("日本/SUB/B.ASM", "\n");
     TerminalRun run = run_on_terminal(tree.root(), VIMRO_PATH, {"日本\\*.ASM"}, utf8_locale);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              crlf("ファイル名抽出中・・・\n" + std::string(38, ' ') +
-                   "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n"
-                   "日本\\SUB\\              B       .ASM      1      0      0            0    1\n"
-                   "日本\\                  主     .ASM      1      1      0            1    0\n"
-                   "\nトータル                                   2      1      0            1    1\n"));
+    EXPECT_EQ(
+        run.out,
+        crlf("ファイル名抽出中・・・\n" + std::string(38, ' ') +
+             "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n"
+             "日本\\SUB\\              B       .ASM      1      0      0            0    1\n"
+             "日本\\                  主     .ASM      1      1      0            1    0\n"
+             "\nトータル                                   2      1      0            1    1\n"));
 }
 
 TEST(Terminal, AListingShowsEachLineInUtf8) {
