@@ -51,49 +51,53 @@ OutputKind decide_output_kind() {
 }
 
 // A line is judged valid UTF-8 or not on its first 64 KiB, so that a longer
-// one streams; until then its start is held here.
+// one streams; until then its start is held.
 constexpr std::size_t judged_bytes = 64 * 1024;
-std::string line_start;
-bool line_judged = false;
-bool line_is_utf8 = false;
-std::string cut_character;  // a CP932 lead byte whose second byte comes with the next bytes
-std::string shown;
+
+struct TerminalLine {
+    std::string start;  // the bytes not yet judged
+    bool judged = false;
+    bool utf8 = false;
+    std::string cut_character;  // a CP932 lead byte whose second byte comes with the next bytes
+};
+TerminalLine terminal_line;
+std::string shown;  // what the terminal is sent for the bytes of one write
 
 void show_judged_part(std::string_view part, bool last_piece) {
-    if (line_is_utf8) {
+    if (terminal_line.utf8) {
         shown.append(part.data(), part.size());
         return;
     }
-    if (!cut_character.empty()) {
-        cut_character.append(part.data(), part.size());
+    if (!terminal_line.cut_character.empty()) {
         std::string text;
-        text.swap(cut_character);
+        text.swap(terminal_line.cut_character);
+        text.append(part.data(), part.size());
         std::size_t taken = append_cp932_as_utf8(text, shown, last_piece);
-        cut_character.assign(text, taken);
+        terminal_line.cut_character.assign(text, taken);
         return;
     }
     std::size_t taken = append_cp932_as_utf8(part, shown, last_piece);
-    cut_character.assign(part.substr(taken));
+    terminal_line.cut_character.assign(part.substr(taken));
 }
 
 void judge_line_start(bool last_piece) {
-    line_is_utf8 = starts_as_utf8(line_start);
-    line_judged = true;
-    show_judged_part(line_start, last_piece);
-    line_start.clear();
+    terminal_line.utf8 = starts_as_utf8(terminal_line.start);
+    terminal_line.judged = true;
+    show_judged_part(terminal_line.start, last_piece);
+    terminal_line.start.clear();
 }
 
 // One piece of a line, up to and including its LF when ends_line is set.
 void show_line_piece(std::string_view piece, bool ends_line) {
-    if (!line_judged) {
-        std::size_t part = std::min(judged_bytes - line_start.size(), piece.size());
-        line_start.append(piece.data(), part);
+    if (!terminal_line.judged) {
+        std::size_t part = std::min(judged_bytes - terminal_line.start.size(), piece.size());
+        terminal_line.start.append(piece.data(), part);
         piece.remove_prefix(part);
-        if (!ends_line && line_start.size() < judged_bytes) return;
+        if (!ends_line && terminal_line.start.size() < judged_bytes) return;
         judge_line_start(false);
     }
     show_judged_part(piece, false);
-    if (ends_line) line_judged = false;
+    if (ends_line) terminal_line.judged = false;
 }
 
 // With everything set, a line that has not ended is judged on what it has
@@ -107,8 +111,8 @@ void show_on_terminal(const char* bytes, std::size_t length, bool everything) {
         length -= piece;
     }
     if (everything) {
-        if (!line_judged && !line_start.empty()) judge_line_start(true);
-        if (!cut_character.empty()) show_judged_part("", true);
+        if (!terminal_line.judged && !terminal_line.start.empty()) judge_line_start(true);
+        if (!terminal_line.cut_character.empty()) show_judged_part("", true);
     }
     if (capturing) {
         captured += shown;
@@ -279,7 +283,7 @@ void out_capture_begin() {
 void out_capture_as_terminal_begin() {
     out_capture_begin();
     capture_as_terminal = true;
-    line_judged = false;
+    terminal_line = TerminalLine{};
 }
 
 std::string out_capture_end() {
