@@ -55,8 +55,9 @@ void note_shifted_patterns(int argc, char** argv, int first_file_index) {
             if (i < first_file_index) skipped.push_back(argument);
         }
     }
+    // Only counted options leave nothing to search, and then there is no name either.
     if (searched == names) return;
-    std::string text = searched.empty() ? "searched no pattern" : "searched " + joined(searched);
+    std::string text = "searched " + joined(searched);
     if (!skipped.empty()) text += "; skipped " + joined(skipped);
     text +=
         "; the patterns are the arguments after as many as options were counted, "
