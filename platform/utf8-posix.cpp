@@ -86,10 +86,17 @@ std::size_t append_cp932_as_utf8(std::string_view text, std::string& out, bool l
         if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
         if (errno == EINVAL && !last_piece)
             break;  // a lead byte at the end: the next piece has its pair
-        // A byte that does not convert; the next one may start a character.
-        out += replacement;
-        ++in;
-        --in_left;
+        // A byte that does not convert, one U+FFFD for each byte: a lead byte
+        // with a second byte of a code that CP932 leaves unassigned takes that
+        // second byte along (as wide as the character would be), any other
+        // lets the next byte start a character.
+        std::size_t skipped = in_left > 1 && is_sjis_lead(static_cast<unsigned char>(in[0])) &&
+                                      is_sjis_trail(static_cast<unsigned char>(in[1]))
+                                  ? 2
+                                  : 1;
+        for (std::size_t k = 0; k < skipped; ++k) out += replacement;
+        in += skipped;
+        in_left -= skipped;
     }
     return text.size() - in_left;
 }

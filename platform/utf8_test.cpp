@@ -24,9 +24,10 @@ TEST(Utf8, ValidUtf8PassesAndAnythingElseIsReadAsCp932) {
         {"\xba\xd2\xdd\xc4\r\n", "ｺﾒﾝﾄ\r\n"},  // half-width katakana
         {"\x87\x40\xed\x40\xfa\x40", "①纊ⅰ"},  // the Microsoft additions
         {"a\x80-\xa0-\xfd\xfe\xff", "a" + fffd + "-" + fffd + "-" + fffd + fffd + fffd},
-        {"\x82\n-", fffd + "\n-"},                 // a lead byte without its second byte
-        {"\x82\xa0\x82", "あ" + fffd},             // cut by the end of the text
-        {"\xe8\xa1\x95\x5c", "\xe8\xa1\x95\x5c"},  // both readings fit: valid UTF-8 wins
+        {"\x85\x40\x81\xad", fffd + fffd + fffd + fffd},  // unassigned codes, both bytes
+        {"\x82\n-", fffd + "\n-"},                        // a lead byte without its second byte
+        {"\x82\xa0\x82", "あ" + fffd},                    // cut by the end of the text
+        {"\xe8\xa1\x95\x5c", "\xe8\xa1\x95\x5c"},         // both readings fit: valid UTF-8 wins
     };
     for (const Case& c : cases) EXPECT_EQ(as_utf8(c.bytes), c.shown) << c.bytes;
 
