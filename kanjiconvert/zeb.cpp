@@ -6,9 +6,29 @@
 #include "kanjiconvert/round_trip.h"
 #include "platform/file_write.h"
 #include "platform/host.h"
+#include "platform/host_options.h"
 #include "platform/std_output.h"
 
 namespace zeb {
+
+namespace {
+
+const char help_text[] =
+    "Usage: ZEB TABLE < SOURCE > CONVERTED\n"
+    "Converts kanji identifiers: copies a Shift-JIS assembler source from standard\n"
+    "input to standard output with every identifier that holds a kanji, kana or\n"
+    "other non-ASCII letter replaced by a placeholder _KNJ_ and three digits, and\n"
+    "writes the correspondence file TABLE, one identifier per line, which MOXI\n"
+    "reads to restore them: MOXI TABLE < CONVERTED gives SOURCE back. Comments and\n"
+    "quoted strings stay as they are. Nothing is written when MOXI could not give\n"
+    "the source back byte for byte; the reason goes to standard error.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The manual page: man ZEB (or man zeb)\n";
+
+}  // namespace
 
 void show_usage() {
     // これは、ｿｰｽﾌｧｲﾙの漢字変数を _KNJ_ と番号に置き換えて、漢字変数対応ﾌｧｲﾙを
@@ -58,6 +78,7 @@ int convert_standard_input(const char* table_name) {
 }  // namespace
 
 int zeb_main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "ZEB", help_text)) return 0;
     if (argc < 2) {
         show_usage();
         return 0;

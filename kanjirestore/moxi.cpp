@@ -2,9 +2,22 @@
 
 #include "kanjirestore/kanji_table.h"
 #include "kanjirestore/restore.h"
+#include "platform/host_options.h"
 #include "platform/std_output.h"
 
 namespace {
+
+const char help_text[] =
+    "Usage: MOXI TABLE < CONVERTED > RESTORED\n"
+    "Restores kanji identifiers: copies standard input to standard output and\n"
+    "replaces every placeholder _KNJ_ with three digits by the text that the\n"
+    "correspondence file TABLE holds under that number (record n is line n+1\n"
+    "for lines of up to 28 bytes).\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The manual page: man MOXI (or man moxi)\n";
 
 KanjiTable kanji_table;
 
@@ -30,6 +43,7 @@ void show_usage() {
 }
 
 int moxi_main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "MOXI", help_text)) return 0;
     if (argc < 2) {
         show_usage();
         return 0;

@@ -1,9 +1,12 @@
 #include "linecount/vimro.h"
 
+#include <string>
+
 #include "linecount/file_collection.h"
 #include "linecount/file_list.h"
 #include "linecount/line_report.h"
 #include "platform/host.h"
+#include "platform/host_options.h"
 #include "platform/std_output.h"
 
 namespace {
@@ -11,6 +14,33 @@ namespace {
 // ファイル名抽出中・・・
 const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
+
+const char help_text[] =
+    "Usage: vimro PATTERN\n"
+    "Counts the lines of assembler sources: every file that matches PATTERN in\n"
+    "its directory and in all directories below it gets a row with its total\n"
+    "lines, statements, comment lines, statements with a comment and blank\n"
+    "lines, and a total row follows.\n"
+    "\n"
+    "PATTERN is a DOS path whose last part may hold the wildcards * and ?, such\n"
+    "as 'src\\*.asm'. Quote it, so that the shell does not expand it: only the\n"
+    "first argument is counted.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The report is Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in\n"
+    "UTF-8. The manual page: man vimro\n";
+
+// The pattern is counted by the first argument alone, as designed; a shell
+// that expanded an unquoted pattern is the usual reason for more.
+void note_ignored_arguments(int ignored) {
+    if (ignored <= 0) return;
+    std::string text = "counted by the first argument only, ignored " + std::to_string(ignored) +
+                       (ignored == 1 ? " more argument" : " more arguments") +
+                       "; quote the pattern so that the shell does not expand it: vimro '*.asm'";
+    write_note(text);
+}
 
 }  // namespace
 
@@ -34,13 +64,16 @@ void show_usage() {
 }
 
 int vimro_main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
     if (argc < 2) {
         show_usage();
         return 0;
     }
+    int pattern_index = 1;
+    note_ignored_arguments(argc - pattern_index - 1);
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
-    ArgumentSplit split = split_argument(argv[1]);
+    ArgumentSplit split = split_argument(argv[pattern_index]);
     write_line(collecting);
     if (!collect_files(split.start_directory, split.file_pattern, list)) end_out_of_memory();
     report_line_counts(list);

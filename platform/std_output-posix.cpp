@@ -1,11 +1,16 @@
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdarg>
 #include <cstring>
 
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -15,11 +20,7 @@ std::size_t used = 0;
 bool capturing = false;
 std::string captured;
 
-void write_all(const char* bytes, std::size_t length) {
-    if (capturing) {
-        captured.append(bytes, length);
-        return;
-    }
+void write_to_stdout(const char* bytes, std::size_t length) {
     while (length > 0) {
         ssize_t n = write(STDOUT_FILENO, bytes, length);
         if (n < 0 && errno == EINTR) continue;
@@ -30,11 +31,121 @@ void write_all(const char* bytes, std::size_t length) {
     }
 }
 
+// Standard output on a terminal whose locale is UTF-8 shows every line in
+// UTF-8; everywhere else the bytes go out as they are.
+enum class OutputKind { undecided, bytes, utf8_terminal };
+OutputKind output_kind = OutputKind::undecided;
+bool capture_as_terminal = false;
+
+bool locale_is_utf8() {
+    // Asked of the user's locale, then set back, so that nothing else changes.
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    bool utf8 = chosen != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, "C");
+    return utf8;
+}
+
+OutputKind decide_output_kind() {
+    return isatty(STDOUT_FILENO) == 1 && locale_is_utf8() ? OutputKind::utf8_terminal
+                                                          : OutputKind::bytes;
+}
+
+// A line is judged valid UTF-8 or not on its first 64 KiB, so that a longer
+// one streams; until then its start is held.
+constexpr std::size_t judged_bytes = 64 * 1024;
+
+struct TerminalLine {
+    std::string start;  // the bytes not yet judged
+    bool judged = false;
+    bool utf8 = false;
+    std::string cut_character;  // a CP932 lead byte whose second byte comes with the next bytes
+};
+TerminalLine terminal_line;
+std::string shown;  // what the terminal is sent for the bytes of one write
+
+void show_judged_part(std::string_view part, bool last_piece) {
+    if (terminal_line.utf8) {
+        shown.append(part.data(), part.size());
+        return;
+    }
+    if (!terminal_line.cut_character.empty()) {
+        std::string text;
+        text.swap(terminal_line.cut_character);
+        text.append(part.data(), part.size());
+        std::size_t taken = append_cp932_as_utf8(text, shown, last_piece);
+        terminal_line.cut_character.assign(text, taken);
+        return;
+    }
+    std::size_t taken = append_cp932_as_utf8(part, shown, last_piece);
+    terminal_line.cut_character.assign(part.substr(taken));
+}
+
+void judge_line_start(bool last_piece) {
+    terminal_line.utf8 = starts_as_utf8(terminal_line.start);
+    terminal_line.judged = true;
+    show_judged_part(terminal_line.start, last_piece);
+    terminal_line.start.clear();
+}
+
+// One piece of a line, up to and including its LF when ends_line is set.
+void show_line_piece(std::string_view piece, bool ends_line) {
+    if (!terminal_line.judged) {
+        std::size_t part = std::min(judged_bytes - terminal_line.start.size(), piece.size());
+        terminal_line.start.append(piece.data(), part);
+        piece.remove_prefix(part);
+        if (!ends_line && terminal_line.start.size() < judged_bytes) return;
+        judge_line_start(false);
+    }
+    show_judged_part(piece, false);
+    if (ends_line) terminal_line.judged = false;
+}
+
+// With everything set, a line that has not ended is judged on what it has
+// and a character cut at the end shows as U+FFFD.
+void show_on_terminal(const char* bytes, std::size_t length, bool everything) {
+    while (length > 0) {
+        const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', length));
+        std::size_t piece = lf == nullptr ? length : static_cast<std::size_t>(lf - bytes) + 1;
+        show_line_piece(std::string_view(bytes, piece), lf != nullptr);
+        bytes += piece;
+        length -= piece;
+    }
+    if (everything) {
+        if (!terminal_line.judged && !terminal_line.start.empty()) judge_line_start(true);
+        if (!terminal_line.cut_character.empty()) show_judged_part("", true);
+    }
+    if (capturing) {
+        captured += shown;
+    } else {
+        write_to_stdout(shown.data(), shown.size());
+    }
+    shown.clear();
+}
+
+void write_all(const char* bytes, std::size_t length, bool everything) {
+    if (output_kind == OutputKind::undecided) output_kind = decide_output_kind();
+    if (capturing ? capture_as_terminal : output_kind == OutputKind::utf8_terminal) {
+        show_on_terminal(bytes, length, everything);
+    } else if (capturing) {
+        captured.append(bytes, length);
+    } else {
+        write_to_stdout(bytes, length);
+    }
+}
+
+// The buffer is full: what it holds goes out, but a line or a character that
+// it cuts may be held for the next bytes.
+void drain_buffer() {
+    std::size_t length = used;
+    used = 0;
+    write_all(buffer, length, false);
+}
+
 void append_raw(const char* bytes, std::size_t length) {
     if (length > buffer_bytes - used) {
-        out_flush();
+        drain_buffer();
         if (length >= buffer_bytes) {
-            write_all(bytes, length);
+            write_all(bytes, length, false);
             return;
         }
     }
@@ -155,7 +266,12 @@ void out_printf(const char* format, ...) {
 void out_flush() {
     std::size_t length = used;
     used = 0;
-    write_all(buffer, length);
+    write_all(buffer, length, true);
+}
+
+void out_host_text(std::string_view text) {
+    out_flush();
+    write_all(text.data(), text.size(), true);
 }
 
 void out_capture_begin() {
@@ -164,9 +280,16 @@ void out_capture_begin() {
     capturing = true;
 }
 
+void out_capture_as_terminal_begin() {
+    out_capture_begin();
+    capture_as_terminal = true;
+    terminal_line = TerminalLine{};
+}
+
 std::string out_capture_end() {
     out_flush();
     capturing = false;
+    capture_as_terminal = false;
     std::string result;
     result.swap(captured);
     return result;

@@ -1,0 +1,107 @@
+// What the programs add for the host's users on the command line: --help and
+// --version as the only argument, and notes on standard error when the
+// arguments are not read as they seem to be meant.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/run_program.h"
+#include "tests/sjis.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+TEST(CommandLine, HelpAndVersionAreAnsweredAsTheOnlyArgument) {
+    TempTree tree;
+    const struct {
+        const char* path;
+        std::string name;
+    } programs[] = {{VIMRO_PATH, "vimro"}, {DUNEX_PATH, "dunex"}, {MOXI_PATH, "MOXI"}, {ZEB_PATH, "ZEB"}};
+    for (const auto& program : programs) {
+        RunResult help = run_in(tree.root(), program.path, {"--help"}, "not read\n");
+        EXPECT_EQ(help.status, 0) << program.name;
+        EXPECT_EQ(help.err, "") << program.name;
+        EXPECT_EQ(help.out.rfind("Usage: " + program.name + " ", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--version"), std::string::npos) << program.name;
+        EXPECT_NE(help.out.find("man " + program.name), std::string::npos) << help.out;
+        for (char c : help.out) {
+            EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << program.name << ": " << int(c);
+        }
+        RunResult version = run_in(tree.root(), program.path, {"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, program.name + " " DOSTOOLS_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
+}
+
+TEST(CommandLine, AnythingElseReachesTheProgramsOwnScan) {
+    TempTree tree;
+    tree.write("--help", "listed\n");
+    // Only the exact words: --HELP is a pattern, which finds the file.
+    EXPECT_EQ(run_in(tree.root(), DUNEX_PATH, {"--HELP"}).out,
+              "\f   \r\n\\--help\r\n      1: listed\r\n");
+    // Not the only argument: the option shifts the patterns, as designed.
+    RunResult two = run_in(tree.root(), DUNEX_PATH, {"--help", "-G"});
+    EXPECT_EQ(two.status, 0);
+    EXPECT_EQ(two.out, "");
+    EXPECT_EQ(two.err.rfind("dunex: searched -G; the patterns are ", 0), 0u) << two.err;
+    RunResult other = run_in(tree.root(), VIMRO_PATH, {"-h"});
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.out.rfind(crlf(sjis("ファイル名抽出中・・・\n")), 0), 0u);
+    EXPECT_EQ(other.err, "");
+    RunResult table = run_in(tree.root(), MOXI_PATH, {"--version", "x"}, "text\n");
+    EXPECT_EQ(table.out,
+              crlf(sjis("--version はありません。\n漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n")));
+}
+
+TEST(CommandLine, VimroNotesTheArgumentsItIgnored) {
+    TempTree tree;
+    tree.write("A.ASM", "\tnop\n");
+    tree.write("B.ASM", "\tnop\n");
+    RunResult one = run_in(tree.root(), VIMRO_PATH, {"A.ASM"});
+    EXPECT_EQ(one.err, "");
+    const char note[] = "; quote the pattern so that the shell does not expand it: vimro '*.asm'\n";
+    RunResult expanded = run_in(tree.root(), VIMRO_PATH, {"A.ASM", "B.ASM"});
+    EXPECT_EQ(expanded.status, 0);
+    EXPECT_EQ(expanded.out, one.out);
+    EXPECT_EQ(
+        expanded.err,
+        std::string("vimro: counted by the first argument only, ignored 1 more argument") + note);
+    RunResult three = run_in(tree.root(), VIMRO_PATH, {"A.ASM", "B.ASM", "C.ASM"});
+    EXPECT_EQ(three.out, one.out);
+    EXPECT_EQ(
+        three.err,
+        std::string("vimro: counted by the first argument only, ignored 2 more arguments") + note);
+}
+
+TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {
+    TempTree tree;
+    tree.write("X.C", "x\n");
+    const std::string listing = "\f   \r\n\\X.C\r\n      1: x\r\n";
+    const std::string why =
+        "; the patterns are the arguments after as many as options were counted, so options "
+        "go in front of them\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"-30", "X.C"}, listing, ""},
+        {{"-30", "-G"}, "", ""},
+        {{"-q"}, "", "dunex: searched -q" + why},
+        {{"X.C", "-30"}, "", "dunex: searched -30; skipped X.C" + why},
+        {{"X.C", "-L80", "-G"}, "", "dunex: searched -G; skipped X.C" + why},
+        {{"X.C", "-G"}, "", "dunex: searched -G; skipped X.C" + why},
+        {{"-G", "-L", "-3"}, "", ""},
+        {{"-x", "X.C"}, listing, "dunex: searched -x X.C" + why},
+        {{"-5", "-x", "X.C", "Y.C"}, listing, "dunex: searched -x X.C Y.C" + why},
+    };
+    for (const auto& c : cases) {
+        RunResult result = run_in(tree.root(), DUNEX_PATH, c.arguments);
+        EXPECT_EQ(result.status, 0) << c.arguments[0];
+        EXPECT_EQ(result.out, c.out) << c.arguments[0];
+        EXPECT_EQ(result.err, c.err) << c.arguments[0];
+    }
+}
+
+}  // namespace
