@@ -19,5 +19,19 @@ std::size_t find_placeholder(std::string_view line, std::size_t from);
 void restore_line(std::string_view line, std::size_t first, const KanjiTable& table,
                   std::string& output);
 
-// Standard input to standard output, line by line, each line restored.
+// The bytes held back at a block's end because they may begin a placeholder,
+// and whether a line has begun that its LF has not yet ended.
+struct RestoreScan {
+    char carry[8];
+    std::size_t carry_length = 0;
+    bool line_open = false;
+};
+
+// The next bytes of the input restored to standard output, lines of any length
+// streaming through (a placeholder that the bytes' end cuts is carried);
+// restore_text_end ends the input, a last line without LF with a line end.
+void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table);
+void restore_text_end(RestoreScan& scan, const KanjiTable& table);
+
+// Standard input to standard output, each line restored.
 void restore_input(const KanjiTable& table);

@@ -193,6 +193,13 @@ int text_read_line(TextStream& stream, char* line, int limit) {
     return static_cast<int>(got);
 }
 
+bool text_read_block(TextStream& stream, std::string_view& bytes) {
+    if (!have_bytes(stream)) return false;
+    bytes = std::string_view(stream.buffer.get() + stream.start, stream.end - stream.start);
+    stream.start = stream.end;
+    return true;
+}
+
 bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line) {
     if (!have_bytes(stream)) return false;
     const char* from = stream.buffer.get() + stream.start;
