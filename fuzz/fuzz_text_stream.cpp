@@ -1,5 +1,6 @@
-// The line reader in both line-end disciplines, on arbitrary bytes, limits and
-// block sizes, against a plain model that cooks the whole input at once.
+// The line reader (pieces, whole lines, blocks) in both line-end disciplines,
+// on arbitrary bytes, limits and block sizes, against a plain model that cooks the whole input at
+// once.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -67,6 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t lf = whole.find('\n');
         if (lf != std::string_view::npos && lf + 1 != whole.size()) std::abort();
         joined.append(whole);
+    }
+    text_close(stream);
+    if (joined != text) std::abort();
+
+    // Blocks: every cooked byte once, in order, none empty.
+    if (!text_open(stream, path, line_ends)) std::abort();
+    std::string_view bytes;
+    joined.clear();
+    while (text_read_block(stream, bytes)) {
+        if (bytes.empty()) std::abort();
+        joined.append(bytes);
     }
     text_close(stream);
     if (joined != text) std::abort();

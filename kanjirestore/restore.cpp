@@ -97,7 +97,7 @@ std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on
     std::size_t carried = scan.carry_length;
     std::size_t taken = std::min(bytes.size(), placeholder_bytes);
     std::memcpy(joined, scan.carry, carried);
-    std::memcpy(joined + carried, bytes.data(), taken);
+    if (taken > 0) std::memcpy(joined + carried, bytes.data(), taken);
     std::size_t consumed = 0;
     int number = 0;
     Found found = placeholder_at(joined, joined + carried + taken, goes_on || taken < bytes.size(),

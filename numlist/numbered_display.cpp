@@ -97,7 +97,7 @@ void fold_run(RowFold& fold, const unsigned char* p, std::size_t n, bool complet
     }
     out_plain(reinterpret_cast<const char*>(p + run), i - run);
     fold.carry_length = n - i;
-    std::memcpy(fold.carry, p + i, fold.carry_length);
+    if (fold.carry_length > 0) std::memcpy(fold.carry, p + i, fold.carry_length);
 }
 
 // The next piece of the text under folding: a character cut by the last
@@ -111,7 +111,7 @@ void fold_piece(RowFold& fold, std::string_view piece, bool complete,
         std::size_t carried = fold.carry_length;
         std::size_t taken = std::min<std::size_t>(n, 4);
         std::memcpy(joined, fold.carry, carried);
-        std::memcpy(joined + carried, p, taken);
+        if (taken > 0) std::memcpy(joined + carried, p, taken);
         std::size_t length = carried + taken;
         bool joined_complete = complete && taken == n;
         std::size_t at = 0;

@@ -32,6 +32,7 @@ void write_all(const char* bytes, std::size_t length) {
 }
 
 void append_raw(const char* bytes, std::size_t length) {
+    if (length == 0) return;
     if (length > buffer_bytes - used) {
         out_flush();
         if (length >= buffer_bytes) {
