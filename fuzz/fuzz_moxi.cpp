@@ -34,13 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Eight bytes become at most 29: a line cannot grow by more than 21 a placeholder.
     if (output.size() > line.size() + 21 * (line.size() / 5 + 1)) std::abort();
 
-    // The same bytes as an input stream (already cooked), line by line.
+    // The same bytes as standard input, every CR in them, against the lines
+    // cooked as the reader would (a CR before an LF dropped), each restored.
+    std::string raw = line.substr(0, line.find('\x1a'));
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        text += raw[i];
+    }
     std::string whole;
     std::size_t at = 0;
-    while (at < line.size()) {
-        std::size_t lf = line.find('\n', at);
-        std::size_t end = lf == std::string::npos ? line.size() : lf;
-        std::string_view one = std::string_view(line).substr(at, end - at);
+    while (at < text.size()) {
+        std::size_t lf = text.find('\n', at);
+        std::size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string_view one = std::string_view(text).substr(at, end - at);
         restore_line(one, find_placeholder(one, 0), table, output);
         whole += output;
         whole += "\r\n";
@@ -48,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     RestoreScan scan;
     out_capture_begin();
-    for (std::size_t from = 0; from < line.size(); from += piece) {
-        restore_text(scan, std::string_view(line).substr(from, piece), table);
+    for (std::size_t from = 0; from < raw.size(); from += piece) {
+        restore_text(scan, std::string_view(raw).substr(from, piece), table);
     }
     restore_text_end(scan, table);
     if (out_capture_end() != whole) std::abort();

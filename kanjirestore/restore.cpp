@@ -58,9 +58,10 @@ namespace {
 
 enum class Found { none, placeholder, need_more };
 
-// Whether a placeholder starts at u, whose line may go on past end (goes_on):
-// its number comes from at most three bytes before the line's LF, and it
-// takes the bytes it consumed.
+// Whether a placeholder starts at u, in text whose CRs are all there and
+// whose line may go on past end (goes_on). Its number comes from at most three
+// bytes before the line's end, an LF or a CR directly before one, and it takes
+// the bytes it consumed.
 Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& consumed,
                      int& number) {
     std::size_t available = static_cast<std::size_t>(end - u);
@@ -69,24 +70,34 @@ Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& 
         return may_start && goes_on ? Found::need_more : Found::none;
     }
     if (std::memcmp(u, prefix.data(), prefix.size()) != 0) return Found::none;
-    std::size_t count = 0;
-    const char* digits = u + prefix.size();
-    while (count < placeholder_bytes - prefix.size()) {
-        if (digits + count == end) {
+    const char* digit = u + prefix.size();
+    const char* last = u + placeholder_bytes;
+    for (; digit < last; ++digit) {
+        if (digit == end) {
             if (goes_on) return Found::need_more;
             break;
         }
-        if (digits[count] == '\n') break;
-        ++count;
+        if (*digit == '\n') break;
+        if (*digit == '\r') {
+            if (digit + 1 == end && goes_on) return Found::need_more;
+            if (digit + 1 < end && digit[1] == '\n') break;
+        }
     }
-    consumed = prefix.size() + count;
-    number = placeholder_number(std::string_view(u, consumed), 0);
+    consumed = static_cast<std::size_t>(digit - u);
+    const char* d = u + prefix.size();
+    if (consumed == placeholder_bytes && is_digit(d[0]) && is_digit(d[1]) && is_digit(d[2])) {
+        number = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');  // as nearly all are
+    } else {
+        number = placeholder_number(std::string_view(u, consumed), 0);
+    }
     return Found::placeholder;
 }
 
+// A record holds no LF: it is a piece of the file through its next LF, and
+// that LF is removed.
 void write_record(const KanjiTable& table, int number) {
     std::string_view text = record_text(table, number);
-    out_write(text.data(), text.size());
+    out_plain(text.data(), text.size());
 }
 
 // The carry completed by the bytes that follow it; returns how many of those
@@ -110,51 +121,76 @@ std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on
     scan.carry_length = 0;
     if (found == Found::none) {
         // Only its first byte could begin a placeholder: the rest is text.
-        out_write(joined, carried);
+        out_plain(joined, carried);
         return 0;
     }
     write_record(table, number);
+    // A CR that waited to see whether an LF follows is text of its own.
+    if (consumed < carried) {
+        out_plain(joined + consumed, carried - consumed);
+        return 0;
+    }
     return consumed - carried;
+}
+
+const char* next_of(char byte, const char* p, const char* end) {
+    const void* found = std::memchr(p, byte, static_cast<std::size_t>(end - p));
+    return found == nullptr ? end : static_cast<const char*>(found);
 }
 
 }  // namespace
 
-// One pass over the block: memchr for "_", the text between placeholders
-// copied as one run each.
+// One pass over the block with no cooking: memchr for "_" and for LF, the
+// text between them copied as one run each, and CR LF kept as it stands.
 void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table) {
     if (bytes.empty()) return;
-    const char* p = bytes.data();
+    const char* begin = bytes.data();
+    const char* p = begin;
     const char* end = p + bytes.size();
+    char before_block = scan.last_byte;
+    scan.last_byte = end[-1];
     if (scan.carry_length > 0) {
         std::size_t taken = settle_carry(scan, bytes, true, table);
         if (taken == std::string_view::npos) return;
         p += taken;
     }
     scan.line_open = end[-1] != '\n';
+    const char* lf = next_of('\n', p, end);
+    const char* underscore = next_of('_', p, end);
+    const char* run = p;
     while (p < end) {
-        const char* u =
-            static_cast<const char*>(std::memchr(p, '_', static_cast<std::size_t>(end - p)));
-        if (u == nullptr) {
-            out_write(p, static_cast<std::size_t>(end - p));
-            return;
-        }
-        out_write(p, static_cast<std::size_t>(u - p));
-        std::size_t consumed = 0;
-        int number = 0;
-        Found found = placeholder_at(u, end, true, consumed, number);
-        if (found == Found::need_more) {
-            scan.carry_length = static_cast<std::size_t>(end - u);
-            std::memcpy(scan.carry, u, scan.carry_length);
-            return;
-        }
-        if (found == Found::none) {
-            out_write(u, 1);
-            p = u + 1;
+        if (underscore < lf) {
+            std::size_t consumed = 0;
+            int number = 0;
+            Found found = placeholder_at(underscore, end, true, consumed, number);
+            if (found == Found::need_more) {
+                out_plain(run, static_cast<std::size_t>(underscore - run));
+                scan.carry_length = static_cast<std::size_t>(end - underscore);
+                std::memcpy(scan.carry, underscore, scan.carry_length);
+                return;
+            }
+            if (found == Found::none) {
+                underscore = next_of('_', underscore + 1, end);
+                continue;
+            }
+            out_plain(run, static_cast<std::size_t>(underscore - run));
+            write_record(table, number);
+            p = underscore + consumed;
+            run = p;
+            underscore = next_of('_', p, end);
             continue;
         }
-        write_record(table, number);
-        p = u + consumed;
+        if (lf == end) break;
+        // CR LF stays in the run; a bare LF goes out as CR LF.
+        if ((lf > begin ? lf[-1] : before_block) != '\r') {
+            out_plain(run, static_cast<std::size_t>(lf - run));
+            out_line_end();
+            run = lf + 1;
+        }
+        p = lf + 1;
+        lf = next_of('\n', p, end);
     }
+    out_plain(run, static_cast<std::size_t>(end - run));
 }
 
 void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
@@ -164,7 +200,7 @@ void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
 
 void restore_input(const KanjiTable& table) {
     TextStream input;
-    text_open_stdin(input, LineEnds::drop_cr_before_lf);
+    text_open_stdin(input, LineEnds::keep_every_cr);
     RestoreScan scan;
     std::string_view bytes;
     while (text_read_block(input, bytes)) restore_text(scan, bytes, table);

@@ -104,7 +104,7 @@ bool refill(TextStream& stream) {
         std::size_t length = held + fresh;
         if (stream.line_ends == LineEnds::drop_every_cr) {
             length = drop_every_cr(base, length);
-        } else {
+        } else if (stream.line_ends == LineEnds::drop_cr_before_lf) {
             length = drop_cr_before_lf(base, length);
             if (length > 0 && base[length - 1] == '\r' && !stream.host_ended) {
                 stream.held_cr = true;

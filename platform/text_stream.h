@@ -7,8 +7,9 @@
 #include <string_view>
 
 enum class LineEnds {
-    drop_every_cr,     // every CR is dropped wherever it stands
-    drop_cr_before_lf  // only a CR directly before an LF is dropped
+    drop_every_cr,      // every CR is dropped wherever it stands
+    drop_cr_before_lf,  // only a CR directly before an LF is dropped
+    keep_every_cr       // every CR is delivered: the caller drops the one before an LF
 };
 
 enum class WhenMissing { report, quiet };
