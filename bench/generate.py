@@ -6,10 +6,12 @@
   zeb.txt     a converted source with a placeholder every 40 bytes or so
   kanji.txt   its 1000-record correspondence file
   small10k/ and small100k/ (or small1k/ and small10k/ for --quick): many small files
-  floor/      the read-floor shapes: floor/tree, 5 000 files of 1 000 short
-              assembler lines in 350 directories (50 of 7); floor/text.txt, one
-              100 MB file of such lines; floor/moxi.txt, 100 MB with 0 to 3
-              placeholders a line, and floor/kanji.txt its correspondence file
+  the read-floor shapes, each in a directory of its own:
+  floor-tree/ 5 000 files of 1 000 short assembler lines in 350 directories
+              (50 of 7: each top directory and its six subdirectories)
+  floor-text/text.txt   one 100 MB file of such lines
+  floor-moxi/moxi.txt   100 MB with 0 to 3 placeholders a line, and
+  floor-moxi/kanji.txt  its 1000-record correspondence file
 """
 import argparse
 import os
@@ -163,13 +165,13 @@ def main():
     small = [(10_000 // scale, "small%dk" % (10 // scale)), (100_000 // scale, "small%dk" % (100 // scale))]
     for files, name in small:
         make_tree(os.path.join(args.directory, name), rng, pool, files, files * 2000)
-    floor = os.path.join(args.directory, "floor")
-    os.makedirs(floor, exist_ok=True)
     short = short_lines(rng, 5000)
-    make_floor_tree(os.path.join(floor, "tree"), rng, short, 5000 // scale, 1000)
-    write_source(os.path.join(floor, "text.txt"), rng, short, 100_000_000 // scale, crlf=False)
-    make_floor_moxi(floor, rng, 100_000_000 // scale)
-
+    make_floor_tree(os.path.join(args.directory, "floor-tree"), rng, short, 5000 // scale, 1000)
+    os.makedirs(os.path.join(args.directory, "floor-text"), exist_ok=True)
+    write_source(os.path.join(args.directory, "floor-text", "text.txt"), rng, short,
+                 100_000_000 // scale, crlf=False)
+    os.makedirs(os.path.join(args.directory, "floor-moxi"), exist_ok=True)
+    make_floor_moxi(os.path.join(args.directory, "floor-moxi"), rng, 100_000_000 // scale)
 
 if __name__ == "__main__":
     main()

@@ -71,6 +71,18 @@ std::size_t char_bytes(const unsigned char* p, std::size_t i, std::size_t n, boo
     return is_sjis_trail(p[i + 1]) ? 2 : 1;
 }
 
+// How many of the first n bytes are ASCII, eight at a time.
+std::size_t ascii_prefix(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
 void break_row(RowFold& fold, const ListingOptions& options) {
     out_line_end();
     if (!options.no_numbers) out_plain(indent, sizeof indent - 1);
@@ -85,6 +97,15 @@ void fold_run(RowFold& fold, const unsigned char* p, std::size_t n, bool complet
     std::size_t run = 0;
     std::int64_t column = options.fold_column;
     while (i < n) {
+        // ASCII runs fill the row a word at a time: one byte, one character.
+        std::size_t room = fold.row_used < column ? static_cast<std::size_t>(column - fold.row_used)
+                                                  : 0;
+        std::size_t ascii = ascii_prefix(p + i, std::min(room, n - i));
+        if (ascii > 0) {
+            fold.row_used += static_cast<std::int64_t>(ascii);
+            i += ascii;
+            continue;
+        }
         std::size_t length = p[i] < 0x80 ? 1 : char_bytes(p, i, n, complete, fold.utf8);
         if (length == 0) break;
         if (fold.row_used > 0 && fold.row_used + static_cast<std::int64_t>(length) > column) {
