@@ -1,6 +1,8 @@
 #include "kanjirestore/restore.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/std_output.h"
@@ -95,15 +97,22 @@ Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& 
 
 // A record holds no LF: it is a piece of the file through its next LF, and
 // that LF is removed.
-void write_record(const KanjiTable& table, int number) {
-    std::string_view text = record_text(table, number);
+void write_record(const RestoreScan& scan, int number) {
+    if (number < 0 || number >= kanji_records) return;
+    const std::string_view& text = scan.texts[number];
     out_plain(text.data(), text.size());
+}
+
+// Every record's text measured once, not once per placeholder.
+void measure_texts(RestoreScan& scan, const KanjiTable& table) {
+    if (scan.table == &table) return;
+    for (int n = 0; n < kanji_records; ++n) scan.texts[n] = record_text(table, n);
+    scan.table = &table;
 }
 
 // The carry completed by the bytes that follow it; returns how many of those
 // bytes it took, or npos when all of them joined the carry.
-std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on,
-                         const KanjiTable& table) {
+std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on) {
     char joined[2 * placeholder_bytes];
     std::size_t carried = scan.carry_length;
     std::size_t taken = std::min(bytes.size(), placeholder_bytes);
@@ -124,7 +133,7 @@ std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on
         out_plain(joined, carried);
         return 0;
     }
-    write_record(table, number);
+    write_record(scan, number);
     // A CR that waited to see whether an LF follows is text of its own.
     if (consumed < carried) {
         out_plain(joined + consumed, carried - consumed);
@@ -133,68 +142,88 @@ std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on
     return consumed - carried;
 }
 
-const char* next_of(char byte, const char* p, const char* end) {
-    const void* found = std::memchr(p, byte, static_cast<std::size_t>(end - p));
-    return found == nullptr ? end : static_cast<const char*>(found);
+// The first "_" or LF at or after p, or end: both searched for at once, a
+// word at a time (the lowest byte flagged in a word is always a true match).
+const char* next_event(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            std::uint64_t a = word ^ (ones * '_');
+            std::uint64_t b = word ^ (ones * '\n');
+            std::uint64_t found = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+            if (found != 0) return p + (std::countr_zero(found) >> 3);
+            p += 8;
+        }
+    }
+    while (p < end && *p != '_' && *p != '\n') ++p;
+    return p;
 }
 
 }  // namespace
 
-// One pass over the block with no cooking: memchr for "_" and for LF, the
-// text between them copied as one run each, and CR LF kept as it stands.
+// One pass over the block with no cooking, "_" and LF found together, the
+// text between placeholders copied as one run each, and CR LF kept as it stands.
 void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table) {
     if (bytes.empty()) return;
+    measure_texts(scan, table);
     const char* begin = bytes.data();
     const char* p = begin;
     const char* end = p + bytes.size();
     char before_block = scan.last_byte;
     scan.last_byte = end[-1];
     if (scan.carry_length > 0) {
-        std::size_t taken = settle_carry(scan, bytes, true, table);
+        std::size_t taken = settle_carry(scan, bytes, true);
         if (taken == std::string_view::npos) return;
         p += taken;
     }
     scan.line_open = end[-1] != '\n';
-    const char* lf = next_of('\n', p, end);
-    const char* underscore = next_of('_', p, end);
     const char* run = p;
-    while (p < end) {
-        if (underscore < lf) {
-            std::size_t consumed = 0;
-            int number = 0;
-            Found found = placeholder_at(underscore, end, true, consumed, number);
-            if (found == Found::need_more) {
-                out_plain(run, static_cast<std::size_t>(underscore - run));
-                scan.carry_length = static_cast<std::size_t>(end - underscore);
-                std::memcpy(scan.carry, underscore, scan.carry_length);
-                return;
+    for (;;) {
+        const char* q = next_event(p, end);
+        if (q == end) break;
+        if (*q == '\n') {
+            // CR LF stays in the run; a bare LF goes out as CR LF.
+            if ((q > begin ? q[-1] : before_block) != '\r') {
+                out_plain(run, static_cast<std::size_t>(q - run));
+                out_line_end();
+                run = q + 1;
             }
-            if (found == Found::none) {
-                underscore = next_of('_', underscore + 1, end);
-                continue;
-            }
-            out_plain(run, static_cast<std::size_t>(underscore - run));
-            write_record(table, number);
-            p = underscore + consumed;
-            run = p;
-            underscore = next_of('_', p, end);
+            p = q + 1;
             continue;
         }
-        if (lf == end) break;
-        // CR LF stays in the run; a bare LF goes out as CR LF.
-        if ((lf > begin ? lf[-1] : before_block) != '\r') {
-            out_plain(run, static_cast<std::size_t>(lf - run));
-            out_line_end();
-            run = lf + 1;
+        std::size_t consumed = placeholder_bytes;
+        int number = 0;
+        Found found = Found::placeholder;
+        if (end - q >= static_cast<std::ptrdiff_t>(placeholder_bytes) &&
+            std::memcmp(q, prefix.data(), prefix.size()) == 0 && is_digit(q[5]) && is_digit(q[6]) &&
+            is_digit(q[7])) {
+            number = (q[5] - '0') * 100 + (q[6] - '0') * 10 + (q[7] - '0');  // as nearly all are
+        } else {
+            found = placeholder_at(q, end, true, consumed, number);
         }
-        p = lf + 1;
-        lf = next_of('\n', p, end);
+        if (found == Found::none) {
+            p = q + 1;
+            continue;
+        }
+        out_plain(run, static_cast<std::size_t>(q - run));
+        if (found == Found::need_more) {
+            scan.carry_length = static_cast<std::size_t>(end - q);
+            std::memcpy(scan.carry, q, scan.carry_length);
+            return;
+        }
+        write_record(scan, number);
+        p = q + consumed;
+        run = p;
     }
     out_plain(run, static_cast<std::size_t>(end - run));
 }
 
 void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
-    if (scan.carry_length > 0) settle_carry(scan, std::string_view(), false, table);
+    measure_texts(scan, table);
+    if (scan.carry_length > 0) settle_carry(scan, std::string_view(), false);
     if (scan.line_open) out_line_end();
 }
 

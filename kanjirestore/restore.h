@@ -27,6 +27,8 @@ struct RestoreScan {
     std::size_t carry_length = 0;
     char last_byte = '\0';
     bool line_open = false;
+    const KanjiTable* table = nullptr;  // the table whose texts are measured:
+    std::string_view texts[kanji_records];
 };
 
 // The next bytes of the input, every CR still in them (LineEnds::keep_every_cr),

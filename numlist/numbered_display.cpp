@@ -98,8 +98,8 @@ void fold_run(RowFold& fold, const unsigned char* p, std::size_t n, bool complet
     std::int64_t column = options.fold_column;
     while (i < n) {
         // ASCII runs fill the row a word at a time: one byte, one character.
-        std::size_t room = fold.row_used < column ? static_cast<std::size_t>(column - fold.row_used)
-                                                  : 0;
+        std::size_t room =
+            fold.row_used < column ? static_cast<std::size_t>(column - fold.row_used) : 0;
         std::size_t ascii = ascii_prefix(p + i, std::min(room, n - i));
         if (ascii > 0) {
             fold.row_used += static_cast<std::int64_t>(ascii);
