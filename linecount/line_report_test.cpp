@@ -133,8 +133,8 @@ TEST_F(LineCountTest, CountersAreExactPast16Bits) {
 // The streaming count against classify_line on whole lines, the text cut at
 // every place.
 TEST(CountText, EveryCutGivesTheCountsOfTheWholeLines) {
-    const std::string text =
-        std::string("\tmov ax,1 ; one\n  \n;c\n\tdb ';'\nx\0;\n \0\n  ; x\nlast", 49);
+    static const char bytes[] = "\tmov ax,1 ; one\n  \n;c\n\tdb ';'\nx\0;\n \0\n  ; x\nlast";
+    const std::string text(bytes, sizeof bytes - 1);
     LineCounts whole;
     std::size_t at = 0;
     while (at < text.size()) {
