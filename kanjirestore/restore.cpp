@@ -142,13 +142,15 @@ std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on
     return consumed - carried;
 }
 
-// The first "_" or LF at or after p, or end: both searched for at once, a
-// word at a time (the lowest byte flagged in a word is always a true match).
+// The first "_" or LF at or after p, or end: near p both searched for at once,
+// a word at a time (the lowest byte flagged in a word is always a true match);
+// past 64 bytes memchr, which is faster over long stretches.
 const char* next_event(const char* p, const char* end) {
+    const char* near_end = end - p > 64 ? p + 64 : end;
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101u;
         constexpr std::uint64_t highs = 0x8080808080808080u;
-        while (end - p >= 8) {
+        while (near_end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
             std::uint64_t a = word ^ (ones * '_');
@@ -158,8 +160,13 @@ const char* next_event(const char* p, const char* end) {
             p += 8;
         }
     }
-    while (p < end && *p != '_' && *p != '\n') ++p;
-    return p;
+    while (p < near_end && *p != '_' && *p != '\n') ++p;
+    if (p < end && (*p == '_' || *p == '\n')) return p;
+    if (p == end) return end;
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* stop = lf == nullptr ? end : static_cast<const char*>(lf);
+    const void* underscore = std::memchr(p, '_', static_cast<std::size_t>(stop - p));
+    return underscore == nullptr ? stop : static_cast<const char*>(underscore);
 }
 
 }  // namespace
