@@ -96,7 +96,6 @@ TEST_F(LineCountTest, ALineOfAnyLengthCountsOnce) {
         {"nop" + std::string(3000, 'x') + std::string("\0;\n", 3), counts_of(1, 1, 0, 0, 0)},
         {std::string(2000, ' ') + std::string("\0 x;\n", 5), counts_of(1, 0, 0, 0, 1)},
         {repeated("ab\r", 600), counts_of(1, 1, 0, 0, 0)},  // CR alone: one long line
-        {std::string(10 * 1024 * 1024, 'x') + "\n;\n", counts_of(2, 1, 1, 0, 0)},
     };
     for (std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
         set_text_block_bytes(block);
@@ -106,6 +105,8 @@ TEST_F(LineCountTest, ALineOfAnyLengthCountsOnce) {
         }
     }
     set_text_block_bytes(0);
+    expect_counts(count(std::string(10 * 1024 * 1024, 'x') + "\n;\n"), counts_of(2, 1, 1, 0, 0),
+                  "10 MiB line");
 }
 
 TEST_F(LineCountTest, CtrlZAndCrLf) {
