@@ -15,7 +15,7 @@ std::string cooked(const std::string& raw, LineEnds line_ends) {
     std::string text = raw.substr(0, raw.find('\x1a'));
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
+        if (text[i] == '\r' && line_ends != LineEnds::keep_every_cr) {
             if (line_ends == LineEnds::drop_every_cr) continue;
             if (i + 1 < text.size() && text[i + 1] == '\n') continue;
         }
@@ -41,7 +41,9 @@ std::vector<std::string> model_pieces(const std::string& text, std::size_t limit
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
-    LineEnds line_ends = input.byte() & 1 ? LineEnds::drop_cr_before_lf : LineEnds::drop_every_cr;
+    const LineEnds disciplines[] = {LineEnds::drop_every_cr, LineEnds::drop_cr_before_lf,
+                                    LineEnds::keep_every_cr};
+    LineEnds line_ends = disciplines[input.byte() % 3];
     int limit = 2 + input.byte() % 64;
     set_text_block_bytes(1 + input.byte() % 32);
     std::string raw = input.rest();
