@@ -6,6 +6,12 @@
   zeb.txt     a converted source with a placeholder every 40 bytes or so
   kanji.txt   its 1000-record correspondence file
   small10k/ and small100k/ (or small1k/ and small10k/ for --quick): many small files
+  the read-floor shapes, each in a directory of its own:
+  floor-tree/ 5 000 files of 1 000 short assembler lines in 350 directories
+              (50 of 7: each top directory and its six subdirectories)
+  floor-text/text.txt   one 100 MB file of such lines
+  floor-moxi/moxi.txt   100 MB with 0 to 3 placeholders a line, and
+  floor-moxi/kanji.txt  its 1000-record correspondence file
 """
 import argparse
 import os
@@ -101,6 +107,48 @@ def make_converted(directory, rng, size):
         f.write(b"".join(chunks))
 
 
+def short_lines(rng, count):
+    """Assembler lines without the long ones: about 26 bytes each."""
+    return [line for line in make_lines(rng, count * 2) if len(line) < 200][:count]
+
+
+def make_floor_tree(root, rng, pool, files, lines_per_file):
+    """50 directories of 7: each top directory and its six subdirectories."""
+    directories = []
+    for top in range(50):
+        parent = os.path.join(root, "D%02d" % top)
+        directories.append(parent)
+        directories.extend(os.path.join(parent, "S%d" % sub) for sub in range(6))
+    for directory in directories:
+        os.makedirs(directory, exist_ok=True)
+    for made in range(files):
+        lines = [rng.choice(pool) + b"\n" for _ in range(lines_per_file)]
+        with open(os.path.join(directories[made % len(directories)], "F%05d.ASM" % made), "wb") as f:
+            f.write(b"".join(lines))
+
+
+def make_floor_moxi(directory, rng, size):
+    """Lines of about 40 bytes with 0 to 3 placeholders each."""
+    records = [b"".join(bytes([rng.randint(0x88, 0x97), rng.randint(0x40, 0x7e)])
+                        for _ in range(rng.randint(1, 12))) for _ in range(1000)]
+    with open(os.path.join(directory, "kanji.txt"), "wb") as f:
+        f.write(b"".join(r + b"\r\n" for r in records))
+    words = [b"mov", b"ax,", b"; ", b"call", b"[bx+si]", b"db", b"0", b"_tmp", b"loop"]
+    chunks = []
+    written = 0
+    while written < size:
+        pieces = [b"\t"]
+        for _ in range(rng.randint(0, 3)):
+            pieces.append(rng.choice(words) + b" _KNJ_%03d " % rng.randint(0, 999))
+        while sum(len(p) for p in pieces) < 30:
+            pieces.append(rng.choice(words) + b" ")
+        line = b"".join(pieces) + b"\r\n"
+        chunks.append(line)
+        written += len(line)
+    with open(os.path.join(directory, "moxi.txt"), "wb") as f:
+        f.write(b"".join(chunks))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("directory")
@@ -117,7 +165,13 @@ def main():
     small = [(10_000 // scale, "small%dk" % (10 // scale)), (100_000 // scale, "small%dk" % (100 // scale))]
     for files, name in small:
         make_tree(os.path.join(args.directory, name), rng, pool, files, files * 2000)
-
+    short = short_lines(rng, 5000)
+    make_floor_tree(os.path.join(args.directory, "floor-tree"), rng, short, 5000 // scale, 1000)
+    os.makedirs(os.path.join(args.directory, "floor-text"), exist_ok=True)
+    write_source(os.path.join(args.directory, "floor-text", "text.txt"), rng, short,
+                 100_000_000 // scale, crlf=False)
+    os.makedirs(os.path.join(args.directory, "floor-moxi"), exist_ok=True)
+    make_floor_moxi(os.path.join(args.directory, "floor-moxi"), rng, 100_000_000 // scale)
 
 if __name__ == "__main__":
     main()

@@ -1,6 +1,8 @@
 // dunex's option scan on arbitrary argument lists, split_path, and list_file's
-// numbered and folded forms on arbitrary file bytes.
+// numbered and folded forms on arbitrary file bytes in arbitrary blocks,
+// against a model that lists the whole lines.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,8 +11,69 @@
 #include "numlist/file_search.h"
 #include "numlist/numbered_display.h"
 #include "numlist/option_scan.h"
+#include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
+
+namespace {
+
+std::size_t model_char(const std::string& text, std::size_t i, bool utf8) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (utf8) {
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        return is_valid_utf8(text.substr(i, length)) && i + length <= text.size() ? length : 1;
+    }
+    if (is_sjis_lead(lead) && i + 1 < text.size() &&
+        is_sjis_trail(static_cast<unsigned char>(text[i + 1]))) {
+        return 2;
+    }
+    return 1;
+}
+
+std::string model_listing(const std::string& raw, const ListingOptions& options) {
+    std::string text;
+    for (char c : raw.substr(0, raw.find('\x1a'))) {
+        if (c != '\r') text += c;
+    }
+    std::string out;
+    std::int64_t number = 0;
+    std::size_t at = 0;
+    while (at < text.size() && number < options.lines_to_show) {
+        ++number;
+        std::size_t lf = text.find('\n', at);
+        std::size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::string shown = line.substr(0, line.find('\0'));
+        if (!options.no_numbers) {
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%4lld: ", static_cast<long long>(number));
+            out += prefix;
+        }
+        if (!options.fold_on || options.fold_column == 0) {
+            out += shown + "\r\n";
+            continue;
+        }
+        bool utf8 = shown.size() <= 65536 ? is_valid_utf8(shown)
+                                          : is_utf8_head(shown.substr(0, 65536), true);
+        std::int64_t row_used = 0;
+        for (std::size_t i = 0; i < shown.size();) {
+            std::size_t length = model_char(shown, i, utf8);
+            if (row_used > 0 &&
+                row_used + static_cast<std::int64_t>(length) > options.fold_column) {
+                out += options.no_numbers ? "\r\n" : "\r\n      ";
+                row_used = 0;
+            }
+            out += shown.substr(i, length);
+            row_used += static_cast<std::int64_t>(length);
+            i += length;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
@@ -23,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ListingOptions options;
     int first = scan_options(static_cast<int>(arguments.size()), argv.data(), options);
     if (first < 1 || first > static_cast<int>(arguments.size())) std::abort();
+    if (options.lines_to_show < 0 || options.fold_column < 0) std::abort();
     for (int i = 1; i < static_cast<int>(arguments.size()); ++i) {
         PathParts parts = split_path(arguments[static_cast<std::size_t>(i)]);
         if (parts.name.size() + parts.extension.size() >
@@ -37,9 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out_capture_begin();
     list_file(scratch_directory(), "F.C", options);
     std::string out = out_capture_end();
-    // Every LF written went out as CR LF.
-    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
-        if (at == 0 || out[at - 1] != '\r') std::abort();
-    }
+    if (out != model_listing(file, options)) std::abort();
     return 0;
 }

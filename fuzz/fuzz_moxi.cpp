@@ -1,5 +1,6 @@
-// MOXI's load_kanji_table on arbitrary files and restore_line on arbitrary
-// lines with the table loaded.
+// MOXI's load_kanji_table on arbitrary files, restore_line on arbitrary lines
+// with the table loaded, and the streaming restore of arbitrary input in
+// arbitrary pieces against restore_line on its whole lines.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +10,13 @@
 #include "fuzz/fuzz_support.h"
 #include "kanjirestore/kanji_table.h"
 #include "kanjirestore/restore.h"
+#include "platform/std_output.h"
 #include "platform/text_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
-    set_text_block_bytes(1 + input.byte() % 64);
+    std::size_t piece = 1 + input.byte() % 64;
+    set_text_block_bytes(piece);
     std::string table_bytes = input.field();
     std::string line = input.rest();
     std::string path = write_scratch_file("T.TXT", table_bytes);
@@ -30,5 +33,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first == std::string_view::npos && output != line) std::abort();
     // Eight bytes become at most 29: a line cannot grow by more than 21 a placeholder.
     if (output.size() > line.size() + 21 * (line.size() / 5 + 1)) std::abort();
+
+    // The same bytes as standard input, every CR in them, against the lines
+    // cooked as the reader would (a CR before an LF dropped), each restored.
+    std::string raw = line.substr(0, line.find('\x1a'));
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        text += raw[i];
+    }
+    std::string whole;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t lf = text.find('\n', at);
+        std::size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string_view one = std::string_view(text).substr(at, end - at);
+        restore_line(one, find_placeholder(one, 0), table, output);
+        whole += output;
+        whole += "\r\n";
+        at = end + 1;
+    }
+    RestoreScan scan;
+    out_capture_begin();
+    for (std::size_t from = 0; from < raw.size(); from += piece) {
+        restore_text(scan, std::string_view(raw).substr(from, piece), table);
+    }
+    restore_text_end(scan, table);
+    if (out_capture_end() != whole) std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
-// The line reader in both line-end disciplines, on arbitrary bytes, limits and
-// block sizes, against a plain model that cooks the whole input at once.
+// The line reader (pieces, whole lines, blocks) in both line-end disciplines,
+// on arbitrary bytes, limits and block sizes, against a plain model that cooks the whole input at
+// once.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,7 @@ std::string cooked(const std::string& raw, LineEnds line_ends) {
     std::string text = raw.substr(0, raw.find('\x1a'));
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
+        if (text[i] == '\r' && line_ends != LineEnds::keep_every_cr) {
             if (line_ends == LineEnds::drop_every_cr) continue;
             if (i + 1 < text.size() && text[i + 1] == '\n') continue;
         }
@@ -40,7 +41,9 @@ std::vector<std::string> model_pieces(const std::string& text, std::size_t limit
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
-    LineEnds line_ends = input.byte() & 1 ? LineEnds::drop_cr_before_lf : LineEnds::drop_every_cr;
+    const LineEnds disciplines[] = {LineEnds::drop_every_cr, LineEnds::drop_cr_before_lf,
+                                    LineEnds::keep_every_cr};
+    LineEnds line_ends = disciplines[input.byte() % 3];
     int limit = 2 + input.byte() % 64;
     set_text_block_bytes(1 + input.byte() % 32);
     std::string raw = input.rest();
@@ -67,6 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t lf = whole.find('\n');
         if (lf != std::string_view::npos && lf + 1 != whole.size()) std::abort();
         joined.append(whole);
+    }
+    text_close(stream);
+    if (joined != text) std::abort();
+
+    // Blocks: every cooked byte once, in order, none empty.
+    if (!text_open(stream, path, line_ends)) std::abort();
+    std::string_view bytes;
+    joined.clear();
+    while (text_read_block(stream, bytes)) {
+        if (bytes.empty()) std::abort();
+        joined.append(bytes);
     }
     text_close(stream);
     if (joined != text) std::abort();

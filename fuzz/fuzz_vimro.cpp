@@ -1,5 +1,5 @@
-// vimro's argument split, and classify_line over what the reader delivers,
-// against a model of the classification.
+// vimro's argument split, and the streaming count of a file in arbitrary
+// blocks against a model that classifies its whole lines.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +12,8 @@
 
 namespace {
 
-LineClass model_class(const std::string& piece, bool& commented) {
-    std::string text = piece.substr(0, piece.find('\0'));
+LineClass model_class(const std::string& line, bool& commented) {
+    std::string text = line.substr(0, line.find('\0'));
     std::size_t first = text.find_first_not_of(" \t");
     commented = false;
     if (first == std::string::npos || text[first] == '\n' || text[first] == '\r') {
@@ -22,6 +22,29 @@ LineClass model_class(const std::string& piece, bool& commented) {
     if (text[first] == ';') return LineClass::comment_line;
     commented = text.find(';', first) != std::string::npos;
     return LineClass::statement;
+}
+
+// The file as the reader cooks it: every CR dropped, Ctrl-Z ends it.
+LineCounts model_counts(const std::string& raw) {
+    std::string text;
+    for (char c : raw.substr(0, raw.find('\x1a'))) {
+        if (c != '\r') text += c;
+    }
+    LineCounts counts;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t lf = text.find('\n', at);
+        std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        bool commented;
+        LineClass line_class = model_class(text.substr(at, end - at), commented);
+        ++counts.total_lines;
+        if (line_class == LineClass::statement) ++counts.statements;
+        if (line_class == LineClass::statement && commented) ++counts.commented_statements;
+        if (line_class == LineClass::comment_line) ++counts.comment_lines;
+        if (line_class == LineClass::blank_line) ++counts.blank_lines;
+        at = end;
+    }
+    return counts;
 }
 
 }  // namespace
@@ -37,23 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     set_text_block_bytes(1 + input.byte() % 64);
-    std::string path = write_scratch_file("F.ASM", input.rest());
+    std::string raw = input.rest();
+    std::string path = write_scratch_file("F.ASM", raw);
     TextStream stream;
-    if (!text_open(stream, path, LineEnds::drop_every_cr)) std::abort();
-    char line[1024];
-    int length;
     LineCounts counts;
-    while ((length = text_read_line(stream, line, sizeof line)) > 0) {
-        LineKind kind = classify_line(line, static_cast<std::size_t>(length));
-        bool commented;
-        LineClass expected =
-            model_class(std::string(line, static_cast<std::size_t>(length)), commented);
-        if (kind.line_class != expected || kind.commented != commented) std::abort();
-        count_line(counts, kind);
+    if (!count_file_lines(path.c_str(), stream, counts)) std::abort();
+    LineCounts model = model_counts(raw);
+    if (counts.total_lines != model.total_lines || counts.statements != model.statements ||
+        counts.comment_lines != model.comment_lines ||
+        counts.commented_statements != model.commented_statements ||
+        counts.blank_lines != model.blank_lines) {
+        std::abort();
     }
-    text_close(stream);
-    if (static_cast<std::int16_t>(counts.statements + counts.comment_lines + counts.blank_lines) !=
-        counts.total_lines) {
+    if (counts.statements + counts.comment_lines + counts.blank_lines != counts.total_lines) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,8 @@
 #include "kanjirestore/restore.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/std_output.h"
@@ -53,21 +56,189 @@ void restore_line(std::string_view line, std::size_t first, const KanjiTable& ta
     output.append(line.data() + i, line.size() - i);
 }
 
+namespace {
+
+enum class Found { none, placeholder, need_more };
+
+// Whether a placeholder starts at u, in text whose CRs are all there and
+// whose line may go on past end (goes_on). Its number comes from at most three
+// bytes before the line's end, an LF or a CR directly before one, and it takes
+// the bytes it consumed.
+Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& consumed,
+                     int& number) {
+    std::size_t available = static_cast<std::size_t>(end - u);
+    if (available < prefix.size()) {
+        bool may_start = std::memcmp(u, prefix.data(), available) == 0;
+        return may_start && goes_on ? Found::need_more : Found::none;
+    }
+    if (std::memcmp(u, prefix.data(), prefix.size()) != 0) return Found::none;
+    const char* digit = u + prefix.size();
+    const char* last = u + placeholder_bytes;
+    for (; digit < last; ++digit) {
+        if (digit == end) {
+            if (goes_on) return Found::need_more;
+            break;
+        }
+        if (*digit == '\n') break;
+        if (*digit == '\r') {
+            if (digit + 1 == end && goes_on) return Found::need_more;
+            if (digit + 1 < end && digit[1] == '\n') break;
+        }
+    }
+    consumed = static_cast<std::size_t>(digit - u);
+    const char* d = u + prefix.size();
+    if (consumed == placeholder_bytes && is_digit(d[0]) && is_digit(d[1]) && is_digit(d[2])) {
+        number = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');  // as nearly all are
+    } else {
+        number = placeholder_number(std::string_view(u, consumed), 0);
+    }
+    return Found::placeholder;
+}
+
+// A record holds no LF: it is a piece of the file through its next LF, and
+// that LF is removed.
+void write_record(const RestoreScan& scan, int number) {
+    if (number < 0 || number >= kanji_records) return;
+    const std::string_view& text = scan.texts[number];
+    out_plain(text.data(), text.size());
+}
+
+// Every record's text measured once, not once per placeholder.
+void measure_texts(RestoreScan& scan, const KanjiTable& table) {
+    if (scan.table == &table) return;
+    for (int n = 0; n < kanji_records; ++n) scan.texts[n] = record_text(table, n);
+    scan.table = &table;
+}
+
+// The carry completed by the bytes that follow it; returns how many of those
+// bytes it took, or npos when all of them joined the carry.
+std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on) {
+    char joined[2 * placeholder_bytes];
+    std::size_t carried = scan.carry_length;
+    std::size_t taken = std::min(bytes.size(), placeholder_bytes);
+    std::memcpy(joined, scan.carry, carried);
+    if (taken > 0) std::memcpy(joined + carried, bytes.data(), taken);
+    std::size_t consumed = 0;
+    int number = 0;
+    Found found = placeholder_at(joined, joined + carried + taken, goes_on || taken < bytes.size(),
+                                 consumed, number);
+    if (found == Found::need_more) {
+        scan.carry_length = carried + taken;
+        std::memcpy(scan.carry, joined, scan.carry_length);
+        return std::string_view::npos;
+    }
+    scan.carry_length = 0;
+    if (found == Found::none) {
+        // Only its first byte could begin a placeholder: the rest is text.
+        out_plain(joined, carried);
+        return 0;
+    }
+    write_record(scan, number);
+    // A CR that waited to see whether an LF follows is text of its own.
+    if (consumed < carried) {
+        out_plain(joined + consumed, carried - consumed);
+        return 0;
+    }
+    return consumed - carried;
+}
+
+// The first "_" or LF at or after p, or end: near p both searched for at once,
+// a word at a time (the lowest byte flagged in a word is always a true match);
+// past 64 bytes memchr, which is faster over long stretches.
+const char* next_event(const char* p, const char* end) {
+    const char* near_end = end - p > 64 ? p + 64 : end;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        while (near_end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            std::uint64_t a = word ^ (ones * '_');
+            std::uint64_t b = word ^ (ones * '\n');
+            std::uint64_t found = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+            if (found != 0) return p + (std::countr_zero(found) >> 3);
+            p += 8;
+        }
+    }
+    while (p < near_end && *p != '_' && *p != '\n') ++p;
+    if (p < end && (*p == '_' || *p == '\n')) return p;
+    if (p == end) return end;
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* stop = lf == nullptr ? end : static_cast<const char*>(lf);
+    const void* underscore = std::memchr(p, '_', static_cast<std::size_t>(stop - p));
+    return underscore == nullptr ? stop : static_cast<const char*>(underscore);
+}
+
+}  // namespace
+
+// One pass over the block with no cooking, "_" and LF found together, the
+// text between placeholders copied as one run each, and CR LF kept as it stands.
+void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table) {
+    if (bytes.empty()) return;
+    measure_texts(scan, table);
+    const char* begin = bytes.data();
+    const char* p = begin;
+    const char* end = p + bytes.size();
+    char before_block = scan.last_byte;
+    scan.last_byte = end[-1];
+    if (scan.carry_length > 0) {
+        std::size_t taken = settle_carry(scan, bytes, true);
+        if (taken == std::string_view::npos) return;
+        p += taken;
+    }
+    scan.line_open = end[-1] != '\n';
+    const char* run = p;
+    for (;;) {
+        const char* q = next_event(p, end);
+        if (q == end) break;
+        if (*q == '\n') {
+            // CR LF stays in the run; a bare LF goes out as CR LF.
+            if ((q > begin ? q[-1] : before_block) != '\r') {
+                out_plain(run, static_cast<std::size_t>(q - run));
+                out_line_end();
+                run = q + 1;
+            }
+            p = q + 1;
+            continue;
+        }
+        std::size_t consumed = placeholder_bytes;
+        int number = 0;
+        Found found = Found::placeholder;
+        if (end - q >= static_cast<std::ptrdiff_t>(placeholder_bytes) &&
+            std::memcmp(q, prefix.data(), prefix.size()) == 0 && is_digit(q[5]) && is_digit(q[6]) &&
+            is_digit(q[7])) {
+            number = (q[5] - '0') * 100 + (q[6] - '0') * 10 + (q[7] - '0');  // as nearly all are
+        } else {
+            found = placeholder_at(q, end, true, consumed, number);
+        }
+        if (found == Found::none) {
+            p = q + 1;
+            continue;
+        }
+        out_plain(run, static_cast<std::size_t>(q - run));
+        if (found == Found::need_more) {
+            scan.carry_length = static_cast<std::size_t>(end - q);
+            std::memcpy(scan.carry, q, scan.carry_length);
+            return;
+        }
+        write_record(scan, number);
+        p = q + consumed;
+        run = p;
+    }
+    out_plain(run, static_cast<std::size_t>(end - run));
+}
+
+void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
+    measure_texts(scan, table);
+    if (scan.carry_length > 0) settle_carry(scan, std::string_view(), false);
+    if (scan.line_open) out_line_end();
+}
+
 void restore_input(const KanjiTable& table) {
     TextStream input;
-    text_open_stdin(input, LineEnds::drop_cr_before_lf);
-    std::string spill;
-    std::string output;
-    std::string_view line;
-    while (text_read_whole_line(input, spill, line)) {
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        std::size_t first = find_placeholder(line, 0);
-        if (first == std::string_view::npos) {
-            out_write(line.data(), line.size());
-        } else {
-            restore_line(line, first, table, output);
-            out_write(output.data(), output.size());
-        }
-        out_byte('\n');
-    }
+    text_open_stdin(input, LineEnds::keep_every_cr);
+    RestoreScan scan;
+    std::string_view bytes;
+    while (text_read_block(input, bytes)) restore_text(scan, bytes, table);
+    restore_text_end(scan, table);
 }

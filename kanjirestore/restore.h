@@ -19,5 +19,25 @@ std::size_t find_placeholder(std::string_view line, std::size_t from);
 void restore_line(std::string_view line, std::size_t first, const KanjiTable& table,
                   std::string& output);
 
-// Standard input to standard output, line by line, each line restored.
+// The bytes held back at a block's end because they may begin a placeholder,
+// the last byte of the bytes before, and whether a line has begun that its LF
+// has not yet ended.
+struct RestoreScan {
+    char carry[8];
+    std::size_t carry_length = 0;
+    char last_byte = '\0';
+    bool line_open = false;
+    const KanjiTable* table = nullptr;  // the table whose texts are measured:
+    std::string_view texts[kanji_records];
+};
+
+// The next bytes of the input, every CR still in them (LineEnds::keep_every_cr),
+// restored to standard output as the lines of the input cooked with a CR
+// before an LF dropped would be: lines of any length stream through, and a
+// placeholder that the bytes' end cuts is carried. restore_text_end ends the
+// input, a last line without LF with a line end.
+void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table);
+void restore_text_end(RestoreScan& scan, const KanjiTable& table);
+
+// Standard input to standard output, each line restored.
 void restore_input(const KanjiTable& table);

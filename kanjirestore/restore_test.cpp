@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/std_output.h"
+
 namespace {
 
 std::unique_ptr<KanjiTable> sample_table() {
@@ -63,6 +65,58 @@ TEST(PlaceholderNumber, OnlyTheThreeBytesAfterThePrefixCount) {
     EXPECT_EQ(placeholder_number("_KNJ_   7", 0), 0);
     EXPECT_EQ(placeholder_number("_KNJ_1", 0), 1);
     EXPECT_EQ(placeholder_number("x_KNJ_042", 1), 42);
+}
+
+// Standard input as the reader cooks it for lines: a CR directly before an LF
+// dropped, a CR at the very end kept.
+std::string cooked(const std::string& raw) {
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        text += raw[i];
+    }
+    return text;
+}
+
+// The streaming restore of the raw input against restore_line on the cooked
+// lines, the input cut at every place: a placeholder cut by a block's end is
+// carried.
+TEST(RestoreText, EveryCutGivesTheLinesRestoredWhole) {
+    auto table = sample_table();
+    const std::string inputs[] = {
+        "x=_KNJ_001 _KNJ_002;\n__KNJ_0012\n_KNJ_0\n_KNJ\n_KNJ_KNJ_\nend _KNJ_01",
+        "_KN_KNJ_002\n\n_KNJ_+05_KNJ_\n_KNJ_",
+        "a\r\n_KNJ_1\r\n_KNJ_12\r\r\n_KNJ_\r\nx\ry\r_KNJ_1\r",
+        "\r\r\n_KNJ_1\rX\n_KNJ_002\r",
+        "_",
+        "_KNJ_00",
+        "plain\nlast",
+        "\r",
+    };
+    for (const std::string& input : inputs) {
+        const std::string text = cooked(input);
+        std::string whole, output;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t lf = text.find('\n', at);
+            std::size_t end = lf == std::string::npos ? text.size() : lf;
+            std::string_view line = std::string_view(text).substr(at, end - at);
+            restore_line(line, find_placeholder(line, 0), *table, output);
+            whole += output + "\r\n";
+            at = end + 1;
+        }
+        for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+            for (std::size_t second = cut; second <= input.size(); ++second) {
+                RestoreScan scan;
+                out_capture_begin();
+                restore_text(scan, std::string_view(input).substr(0, cut), *table);
+                restore_text(scan, std::string_view(input).substr(cut, second - cut), *table);
+                restore_text(scan, std::string_view(input).substr(second), *table);
+                restore_text_end(scan, *table);
+                EXPECT_EQ(out_capture_end(), whole) << input << " cut " << cut << "/" << second;
+            }
+        }
+    }
 }
 
 }  // namespace

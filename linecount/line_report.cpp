@@ -1,5 +1,6 @@
 #include "linecount/line_report.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,13 +17,34 @@ const char header[] =
 
 // An empty line, then トータル and 30 spaces
 const char total_format[] =
-    "\n\x83\x67\x81\x5b\x83\x5e\x83\x8b                              %6d %6d %6d %12d %4d\n";
+    "\n\x83\x67\x81\x5b\x83\x5e\x83\x8b                              "
+    "%6lld %6lld %6lld %12lld %4lld\n";
 
-const char row_format[] = "%-25s%-8s.%-3s %6d %6d %6d %12d %4d\n";
+const char row_format[] = "%-25s%-8s.%-3s %6lld %6lld %6lld %12lld %4lld\n";
 
-std::int16_t plus(std::int16_t a, int b) { return static_cast<std::int16_t>(a + b); }
+long long wide(std::int64_t count) { return static_cast<long long>(count); }
 
 bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// The first NUL and the first ";" at or after p, found once for many lines: a
+// search over the rest of the block, done again only once p has passed it.
+struct ByteAhead {
+    const char* at = nullptr;
+    char byte;
+};
+
+const char* next_byte(ByteAhead& ahead, const char* p, const char* end) {
+    if (ahead.at == nullptr || ahead.at < p) {
+        const void* found = std::memchr(p, ahead.byte, static_cast<std::size_t>(end - p));
+        ahead.at = found == nullptr ? end : static_cast<const char*>(found);
+    }
+    return ahead.at;
+}
+
+const char* find_lf(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return lf == nullptr ? nullptr : static_cast<const char*>(lf);
+}
 
 }  // namespace
 
@@ -38,36 +60,93 @@ LineKind classify_line(const char* line, std::size_t length) {
 }
 
 void count_line(LineCounts& counts, LineKind kind) {
-    counts.total_lines = plus(counts.total_lines, 1);
+    ++counts.total_lines;
     switch (kind.line_class) {
         case LineClass::statement:
-            counts.statements = plus(counts.statements, 1);
-            if (kind.commented) counts.commented_statements = plus(counts.commented_statements, 1);
+            ++counts.statements;
+            if (kind.commented) ++counts.commented_statements;
             break;
         case LineClass::comment_line:
-            counts.comment_lines = plus(counts.comment_lines, 1);
+            ++counts.comment_lines;
             break;
         case LineClass::blank_line:
-            counts.blank_lines = plus(counts.blank_lines, 1);
+            ++counts.blank_lines;
             break;
     }
 }
 
 void add_counts(LineCounts& total, const LineCounts& counts) {
-    total.total_lines = plus(total.total_lines, counts.total_lines);
-    total.statements = plus(total.statements, counts.statements);
-    total.comment_lines = plus(total.comment_lines, counts.comment_lines);
-    total.commented_statements = plus(total.commented_statements, counts.commented_statements);
-    total.blank_lines = plus(total.blank_lines, counts.blank_lines);
+    total.total_lines += counts.total_lines;
+    total.statements += counts.statements;
+    total.comment_lines += counts.comment_lines;
+    total.commented_statements += counts.commented_statements;
+    total.blank_lines += counts.blank_lines;
+}
+
+// One pass: per line one search for its LF, and a search for ";" only in a
+// statement that the last one found lies beyond; NUL bytes, rare in sources,
+// are searched for once per block.
+void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    ByteAhead nul{nullptr, '\0'};
+    ByteAhead semicolon{nullptr, ';'};
+    while (p < end) {
+        if (scan.phase == LinePhase::line_start || scan.phase == LinePhase::blanks) {
+            while (p < end && is_blank(*p)) ++p;
+            if (p == end) {
+                scan.phase = LinePhase::blanks;
+                return;
+            }
+            char first = *p;
+            if (first == '\n') {
+                count_line(counts, LineKind{LineClass::blank_line, false});
+                scan.phase = LinePhase::line_start;
+                ++p;
+                continue;
+            }
+            if (first == '\0' || first == '\r') {
+                scan.kind = LineKind{LineClass::blank_line, false};
+                scan.phase = LinePhase::settled;
+            } else if (first == ';') {
+                scan.kind = LineKind{LineClass::comment_line, false};
+                scan.phase = LinePhase::settled;
+            } else {
+                scan.kind = LineKind{LineClass::statement, false};
+                scan.phase = LinePhase::statement;
+            }
+        }
+        const char* lf = find_lf(p, end);
+        const char* line_end = lf == nullptr ? end : lf;
+        if (scan.phase == LinePhase::statement) {
+            const char* stop = std::min(line_end, next_byte(nul, p, end));
+            if (next_byte(semicolon, p, end) < stop) {
+                scan.kind.commented = true;
+                scan.phase = LinePhase::settled;
+            } else if (stop < line_end) {
+                scan.phase = LinePhase::settled;  // the examined text ends at its NUL
+            }
+        }
+        if (lf == nullptr) return;
+        count_line(counts, scan.kind);
+        scan.phase = LinePhase::line_start;
+        p = lf + 1;
+    }
+}
+
+void count_text_end(LineScan& scan, LineCounts& counts) {
+    if (scan.phase == LinePhase::line_start) return;
+    if (scan.phase == LinePhase::blanks) scan.kind = LineKind{LineClass::blank_line, false};
+    count_line(counts, scan.kind);
+    scan.phase = LinePhase::line_start;
 }
 
 bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
     if (!text_open(stream, path, LineEnds::drop_every_cr)) return false;
-    char line[1024];
-    int length;
-    while ((length = text_read_line(stream, line, sizeof line)) > 0) {
-        count_line(counts, classify_line(line, static_cast<std::size_t>(length)));
-    }
+    LineScan scan;
+    std::string_view bytes;
+    while (text_read_block(stream, bytes)) count_text(scan, bytes, counts);
+    count_text_end(scan, counts);
     text_close(stream);
     return true;
 }
@@ -88,11 +167,12 @@ void report_line_counts(const FileList& list) {
         std::size_t dot = name.rfind('.');
         base.assign(name.substr(0, dot));
         extension.assign(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
-        out_printf(row_format, entry->dir, base.c_str(), extension.c_str(), counts.total_lines,
-                   counts.statements, counts.comment_lines, counts.commented_statements,
-                   counts.blank_lines);
+        out_printf(row_format, entry->dir, base.c_str(), extension.c_str(),
+                   wide(counts.total_lines), wide(counts.statements), wide(counts.comment_lines),
+                   wide(counts.commented_statements), wide(counts.blank_lines));
         add_counts(total, counts);
     }
-    out_printf(total_format, total.total_lines, total.statements, total.comment_lines,
-               total.commented_statements, total.blank_lines);
+    out_printf(total_format, wide(total.total_lines), wide(total.statements),
+               wide(total.comment_lines), wide(total.commented_statements),
+               wide(total.blank_lines));
 }

@@ -4,17 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "linecount/file_list.h"
 #include "platform/text_stream.h"
 
-// 16-bit counters: they wrap, and print as signed numbers.
+// Exact counts, printed in full.
 struct LineCounts {
-    std::int16_t total_lines = 0;
-    std::int16_t statements = 0;
-    std::int16_t comment_lines = 0;
-    std::int16_t commented_statements = 0;
-    std::int16_t blank_lines = 0;
+    std::int64_t total_lines = 0;
+    std::int64_t statements = 0;
+    std::int64_t comment_lines = 0;
+    std::int64_t commented_statements = 0;
+    std::int64_t blank_lines = 0;
 };
 
 enum class LineClass { statement, comment_line, blank_line };
@@ -24,14 +25,33 @@ struct LineKind {
     bool commented;  // a statement that holds a ";"
 };
 
-// The line as the reader delivered it; the examined text ends at its first NUL.
+// A whole line; the examined text ends at its first NUL.
 LineKind classify_line(const char* line, std::size_t length);
 
 void count_line(LineCounts& counts, LineKind kind);
 void add_counts(LineCounts& total, const LineCounts& counts);
 
-// Reads one file through stream in pieces of at most 1023 bytes, each counted
-// as a line; false when the file could not be opened.
+// What is known of the line being read when a block ends inside it: the line
+// is classified as it streams, never held in memory.
+enum class LinePhase {
+    line_start,  // no byte of the line yet
+    blanks,      // only blanks so far
+    statement,   // a statement without ";" so far, its first NUL not reached
+    settled      // the class is known: the rest of the line is skipped
+};
+
+struct LineScan {
+    LinePhase phase = LinePhase::line_start;
+    LineKind kind{LineClass::blank_line, false};
+};
+
+// Counts the lines of the next bytes of a text, which may end inside a line;
+// count_text_end counts a last line without LF.
+void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts);
+void count_text_end(LineScan& scan, LineCounts& counts);
+
+// Reads one file through stream and counts every line of it, of any length,
+// once; false when the file could not be opened.
 bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts);
 
 // The header, one row per entry in list order, and the total row.

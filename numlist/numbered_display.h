@@ -3,20 +3,60 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 
+#include "platform/std_output.h"
+
+// The largest count: as many lines as any file has, a row no line fills.
+constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
+
 struct ListingOptions {
-    std::int16_t lines_to_show = 32767;
+    std::int64_t lines_to_show = no_limit;
     bool fold_on = false;
-    std::int16_t fold_column = 0;
+    std::int64_t fold_column = 0;  // 0 never breaks
     bool no_numbers = false;
 };
 
-// Lists directory_text + "\" + name in pieces of at most 511 bytes, each a row
-// (or several when folding); a file that cannot be opened lists nothing.
+// Where the folding of the line being listed stands when a block ends inside
+// it: the characters are those of the line's own encoding.
+struct RowFold {
+    bool utf8 = false;
+    std::int64_t row_used = 0;  // bytes on the current row
+    char carry[4];              // a character that the block's end cut
+    std::size_t carry_length = 0;
+};
+
+// The line being listed, carried from one block to the next: it is listed as it
+// streams, and only its first 64 KiB is ever held, to choose its encoding.
+struct LineListing {
+    LineNumber number;
+    std::int64_t listed = 0;  // lines written
+    bool open = false;        // the line's first row has begun
+    bool text_ended = false;  // its first NUL is passed: the rest is not shown
+    bool decided = false;     // its encoding is chosen
+    std::string head;         // its start, gathered until the choice can be made
+    RowFold fold;
+};
+
+// Lists directory_text + "\" + name: every line, of any length, one numbered
+// line shown whole up to its first NUL; a file that cannot be opened lists nothing.
 void list_file(std::string_view directory_text, std::string_view name,
                const ListingOptions& options);
 
-// One line's text (no LF) as its row or rows; line_number is the row's number.
-void write_listing_line(const char* text, std::size_t length, std::int16_t line_number,
+void start_listing(LineListing& listing);
+// Lists the lines of the next bytes of a file, which may end inside a line;
+// false once lines_to_show lines are listed. list_text_end ends a last line
+// without LF.
+bool list_text(LineListing& listing, std::string_view bytes, const ListingOptions& options);
+void list_text_end(LineListing& listing, const ListingOptions& options);
+
+// One line's whole text (no LF) as its row or rows, under number.
+void write_listing_line(std::string_view text, const LineNumber& number,
                         const ListingOptions& options);
+
+// UTF-8 when the text (a line's first 64 KiB, or all of it when shorter) is
+// valid UTF-8; cut says that the line goes on, so that a character its end cuts
+// counts as valid.
+bool is_utf8_head(std::string_view head, bool cut);

@@ -1,5 +1,7 @@
 #include "numlist/option_scan.h"
 
+#include <limits>
+
 namespace {
 
 bool is_number_blank(char c) {
@@ -13,11 +15,11 @@ bool take_option(const char* argument, ListingOptions& options) {
     if (argument[0] != '-') return false;
     char kind = argument[1];
     if (is_digit(kind)) {
-        options.lines_to_show = absolute_value(read_number(argument + 1));
+        options.lines_to_show = read_number(argument + 1);
         return true;
     }
     if (kind == 'L' || kind == 'l') {
-        options.fold_column = absolute_value(read_number(argument + 2));
+        options.fold_column = read_number(argument + 2);
         options.fold_on = true;
         return true;
     }
@@ -30,17 +32,17 @@ bool take_option(const char* argument, ListingOptions& options) {
 
 }  // namespace
 
-std::int16_t read_number(const char* text) {
+std::int64_t read_number(const char* text) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     while (is_number_blank(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    std::int16_t value = 0;
-    while (is_digit(*text)) value = static_cast<std::int16_t>(value * 10 + (*text++ - '0'));
-    return negative ? static_cast<std::int16_t>(-value) : value;
-}
-
-std::int16_t absolute_value(std::int16_t value) {
-    return value < 0 ? static_cast<std::int16_t>(-value) : value;
+    if (*text == '+' || *text == '-') ++text;  // the sign goes with the absolute value
+    std::int64_t value = 0;
+    for (; is_digit(*text); ++text) {
+        int digit = *text - '0';
+        if (value > (largest - digit) / 10) return largest;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 int scan_options(int argc, char** argv, ListingOptions& options) {

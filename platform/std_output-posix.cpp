@@ -142,6 +142,7 @@ void drain_buffer() {
 }
 
 void append_raw(const char* bytes, std::size_t length) {
+    if (length == 0) return;
     if (length > buffer_bytes - used) {
         drain_buffer();
         if (length >= buffer_bytes) {
@@ -162,10 +163,10 @@ void pad(std::size_t columns) {
     }
 }
 
-std::size_t format_decimal(int value, char* digits_end) {
+std::size_t format_decimal(long long value, char* digits_end) {
     char* p = digits_end;
-    unsigned magnitude =
-        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
     do {
         *--p = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -199,6 +200,63 @@ void out_write(const char* bytes, std::size_t length) {
     }
 }
 
+void out_plain(const char* bytes, std::size_t length) { append_raw(bytes, length); }
+
+void out_line_end() { append_raw("\r\n", 2); }
+
+void line_number_start(LineNumber& number, std::int64_t value) {
+    std::memset(number.prefix, ' ', LineNumber::colon);
+    std::size_t length = format_decimal(value, number.prefix + LineNumber::colon);
+    number.prefix[LineNumber::colon] = ':';
+    number.prefix[LineNumber::colon + 1] = ' ';
+    number.first = LineNumber::colon - std::max<std::size_t>(length, 4);
+}
+
+void line_number_raise(LineNumber& number) {
+    char* digit = number.prefix + LineNumber::colon - 1;
+    while (*digit == '9') *digit-- = '0';
+    if (*digit == ' ') {
+        *digit = '1';
+        std::size_t at = static_cast<std::size_t>(digit - number.prefix);
+        if (at < number.first) number.first = at;
+    } else {
+        ++*digit;
+    }
+}
+
+void out_number_prefix(const LineNumber& number) {
+    append_raw(number.prefix + number.first, sizeof number.prefix - number.first);
+}
+
+void out_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
+    std::size_t prefix = sizeof number.prefix - number.first;
+    if (prefix + length + 2 > buffer_bytes - used) {
+        out_number_prefix(number);
+        append_raw(text, length);
+        append_raw("\r\n", 2);
+        return;
+    }
+    char* to = buffer + used;
+    std::memcpy(to, number.prefix + number.first, prefix);
+    std::memcpy(to + prefix, text, length);
+    to[prefix + length] = '\r';
+    to[prefix + length + 1] = '\n';
+    used += prefix + length + 2;
+}
+
+void out_plain_row(const char* text, std::size_t length) {
+    if (length + 2 > buffer_bytes - used) {
+        append_raw(text, length);
+        append_raw("\r\n", 2);
+        return;
+    }
+    char* to = buffer + used;
+    std::memcpy(to, text, length);
+    to[length] = '\r';
+    to[length + 1] = '\n';
+    used += length + 2;
+}
+
 void out_text(std::string_view text) { out_write(text.data(), text.size()); }
 
 void out_byte(char byte) {
@@ -215,7 +273,6 @@ void write_line(std::string_view text) {
 }
 
 void out_decimal(int value, int width) {
-    // Every numbered row starts with one: padded in place and appended at once.
     char field[32];
     char* end = field + sizeof field;
     std::size_t length = format_decimal(value, end);
@@ -243,12 +300,15 @@ void out_printf(const char* format, ...) {
         }
         int width = 0;
         while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+        bool long_long = p[0] == 'l' && p[1] == 'l';
+        if (long_long) p += 2;
         char conversion = *p;
         if (conversion == '\0') break;
         ++p;
         if (conversion == 'd') {
-            char digits[16];
-            std::size_t length = format_decimal(va_arg(arguments, int), digits + sizeof digits);
+            char digits[24];
+            long long value = long_long ? va_arg(arguments, long long) : va_arg(arguments, int);
+            std::size_t length = format_decimal(value, digits + sizeof digits);
             out_field(digits + sizeof digits - length, length, width, left);
         } else if (conversion == 's') {
             const char* text = va_arg(arguments, const char*);

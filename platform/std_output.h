@@ -5,15 +5,40 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 void out_write(const char* bytes, std::size_t length);
+
+// Bytes that hold no LF, copied as they stand (the caller knows there is none).
+void out_plain(const char* bytes, std::size_t length);
+
+// One line end: CR LF.
+void out_line_end();
+
+// A line number kept as its decimal digits and raised in place, exact at any
+// size, ready as the prefix "%4d: " writes: right-justified in four columns,
+// wider once it has more digits, then a colon and a space.
+struct LineNumber {
+    static constexpr std::size_t colon = 24;  // the number's digits end here
+    char prefix[colon + 2];
+    std::size_t first;  // the prefix starts here
+};
+
+void line_number_start(LineNumber& number, std::int64_t value = 1);  // value >= 1
+void line_number_raise(LineNumber& number);
+void out_number_prefix(const LineNumber& number);
+
+// Whole rows assembled in the buffer at once: the prefix (for a numbered row),
+// the text, which holds no LF, and CR LF.
+void out_numbered_row(const LineNumber& number, const char* text, std::size_t length);
+void out_plain_row(const char* text, std::size_t length);
 void out_text(std::string_view text);
 void out_byte(char byte);
 
-// printf's behaviour for the conversions the programs use: %d, %s and %c with
-// an optional "-" flag and a field width, and %%.
+// printf's behaviour for the conversions the programs use: %d (int), %lld
+// (long long), %s and %c with an optional "-" flag and a field width, and %%.
 void out_printf(const char* format, ...);
 
 // Writes the text and then one line end of its own.

@@ -20,12 +20,14 @@ TEST(StdOutput, FormatsAsPrintfDoes) {
     out_printf("%-25s|%-8s.%-3s|%6d|%12d|%4d\n", "a:\\", "MAIN", "", -32768, 0, 12345);
     out_printf("%4d: %s\n", 7, "text");
     out_printf("%s %c%%\n", "a long field wider than its width", 'x');
+    out_printf("%6lld|%4lld|%d\n", 1234567890123LL, -5LL, -1);
     out_decimal(-5, 4);
     EXPECT_EQ(out_capture_end(),
               "a:\\                      |MAIN    .   "
               "|-32768|           0|12345\r\n"
               "   7: text\r\n"
               "a long field wider than its width x%\r\n"
+              "1234567890123|  -5|-1\r\n"
               "  -5");
 }
 
@@ -37,6 +39,36 @@ TEST(StdOutput, LongWritesPassWhole) {
     std::string out = out_capture_end();
     ASSERT_EQ(out.size(), big.size() + 1);
     EXPECT_EQ(out.substr(99999, 4), "x\r\nx");
+}
+
+// The digits are raised in place; the prefix widens as "%4d: " does.
+TEST(StdOutput, LineNumbersRaisedInPlace) {
+    struct Case {
+        std::int64_t start;
+        int raises;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {1, 0, "   1: "},      {1, 8, "   9: "},
+        {1, 9, "  10: "},      {9998, 1, "9999: "},
+        {9999, 1, "10000: "},  {32767, 1, "32768: "},
+        {65535, 1, "65536: "}, {99999, 1, "100000: "},
+        {12345, 0, "12345: "}, {999'999'999'999, 1, "1000000000000: "},
+    };
+    for (const Case& c : cases) {
+        LineNumber number;
+        line_number_start(number, c.start);
+        for (int i = 0; i < c.raises; ++i) line_number_raise(number);
+        out_capture_begin();
+        out_number_prefix(number);
+        out_numbered_row(number, "row", 3);
+        EXPECT_EQ(out_capture_end(), c.prefix + c.prefix + "row\r\n") << c.start;
+    }
+    out_capture_begin();
+    out_plain("a\rb", 3);
+    out_line_end();
+    out_plain_row("c", 1);
+    EXPECT_EQ(out_capture_end(), "a\rb\r\nc\r\n");
 }
 
 }  // namespace

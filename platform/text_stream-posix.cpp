@@ -105,7 +105,7 @@ bool refill(TextStream& stream) {
         std::size_t length = held + fresh;
         if (stream.line_ends == LineEnds::drop_every_cr) {
             length = drop_every_cr(base, length);
-        } else {
+        } else if (stream.line_ends == LineEnds::drop_cr_before_lf) {
             length = drop_cr_before_lf(base, length);
             if (length > 0 && base[length - 1] == '\r' && !stream.host_ended) {
                 stream.held_cr = true;
@@ -190,6 +190,13 @@ int text_read_line(TextStream& stream, char* line, int limit) {
     }
     if (limit > 0) line[got] = '\0';
     return static_cast<int>(got);
+}
+
+bool text_read_block(TextStream& stream, std::string_view& bytes) {
+    if (!have_bytes(stream)) return false;
+    bytes = std::string_view(stream.buffer.get() + stream.start, stream.end - stream.start);
+    stream.start = stream.end;
+    return true;
 }
 
 bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line) {

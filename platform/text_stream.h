@@ -7,8 +7,9 @@
 #include <string_view>
 
 enum class LineEnds {
-    drop_every_cr,     // every CR is dropped wherever it stands
-    drop_cr_before_lf  // only a CR directly before an LF is dropped
+    drop_every_cr,      // every CR is dropped wherever it stands
+    drop_cr_before_lf,  // only a CR directly before an LF is dropped
+    keep_every_cr       // every CR is delivered: the caller drops the one before an LF
 };
 
 enum class WhenMissing { report, quiet };
@@ -23,7 +24,7 @@ struct TextStream {
     bool host_ended = false;
     bool held_cr = false;  // a CR at a block's end waits for the next byte
     bool is_directory = false;
-    std::string name;      // the path as the host sees it, for reports
+    std::string name;  // the path as the host sees it, for reports
 };
 
 // Fails when the path does not resolve, names a directory or cannot be opened;
@@ -37,9 +38,15 @@ void text_close(TextStream& stream);
 // the bytes delivered (NUL bytes inside the line count); 0 at the end.
 int text_read_line(TextStream& stream, char* line, int limit);
 
+// Every cooked byte not yet taken, to the end of the block, as a view into the
+// stream's block: all of them count as taken. A line that crosses blocks comes
+// in pieces, never joined. Valid until the next read; false at the end.
+bool text_read_block(TextStream& stream, std::string_view& bytes);
+
 // The next whole line of any length, its LF included when it has one: a view
-// into the stream's block while the line lies in it, else into spill. Valid
-// until the next read. False at the end.
+// into the stream's block while the line lies in it, else into spill (which
+// grows with the line: for callers that need a line whole). Valid until the
+// next read. False at the end.
 bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line);
 
 // Test seam: the size of the blocks read from the host for streams opened from

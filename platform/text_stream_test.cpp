@@ -38,6 +38,16 @@ std::vector<std::string> whole_lines(const std::string& path, LineEnds line_ends
     return result;
 }
 
+std::vector<std::string> blocks(const std::string& path, LineEnds line_ends) {
+    TextStream stream;
+    std::vector<std::string> result;
+    if (!text_open(stream, path, line_ends)) return {"<not opened>"};
+    std::string_view bytes;
+    while (text_read_block(stream, bytes)) result.emplace_back(bytes);
+    text_close(stream);
+    return result;
+}
+
 class TextStreamTest : public ::testing::Test {
   protected:
     TempTree tree;
@@ -93,6 +103,25 @@ TEST_F(TextStreamTest, PiecesAndWholeLinesSpanBlocks) {
     ASSERT_EQ(split.size(), (long_line.size() + 1 + 1022) / 1023 + 1);
     EXPECT_EQ(split[0], std::string(1023, 'q'));
     EXPECT_EQ(split.back(), "end");
+}
+
+TEST_F(TextStreamTest, BlocksHandOutEveryCookedByteOnce) {
+    tree.write("F",
+               "a\r\nb\rc\x1a"
+               "d\n");
+    EXPECT_EQ(blocks("F", LineEnds::drop_every_cr), Lines{"a\nbc"});
+    EXPECT_EQ(blocks("F", LineEnds::keep_every_cr), Lines{"a\r\nb\rc"});
+    set_text_block_bytes(2);
+    EXPECT_EQ(blocks("F", LineEnds::drop_every_cr), (Lines{"a", "\nb", "c"}));
+    // A CR at a block's end waits for the next block.
+    EXPECT_EQ(blocks("F", LineEnds::drop_cr_before_lf), (Lines{"a", "\nb", "\rc"}));
+    set_text_block_bytes(0);
+    std::string big(3 * block + 5, 'q');
+    tree.write("G", big);
+    Lines got = blocks("G", LineEnds::drop_every_cr);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].size(), block);
+    EXPECT_EQ(got[3], "qqqqq");
 }
 
 TEST_F(TextStreamTest, OpeningResolvesCaseAndRefusesDirectories) {

@@ -100,14 +100,44 @@ TEST(Dunex, HostileTreesEndAndListTheRest) {
     EXPECT_NE(plain.out.find(header(deep_dos) + "   1: deep\r\n"), std::string::npos);
     EXPECT_EQ(plain.out.find("PIPE"), std::string::npos);
     EXPECT_EQ(plain.out.find("LOOP"), std::string::npos);
-    // 20520 pieces of 511 bytes and the last 40, each with its number.
-    EXPECT_NE(plain.out.find("20521: " + std::string(40, 'x') + "\r\n"), std::string::npos);
-    EXPECT_EQ(plain.out.find("20522: "), std::string::npos);
+    // A line of any length is one line, shown whole.
+    EXPECT_NE(
+        plain.out.find(header("\\LONG.C") + "   1: " + std::string(10 * 1024 * 1024, 'x') + "\r\n"),
+        std::string::npos);
     RunResult folded = dunex(tree, {"-L80", "LONG.C"});
     EXPECT_EQ(folded.status, 0);
     EXPECT_NE(
         folded.out.find("   1: " + std::string(80, 'x') + "\r\n      " + std::string(80, 'x')),
         std::string::npos);
+}
+
+TEST(Dunex, NumbersAndLimitsAreExactPast16Bits) {
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 40010; ++i) lines += "x\n";
+    tree.write("BIG.C", lines);
+    RunResult all = dunex(tree, {"BIG.C"});
+    EXPECT_NE(all.out.find("32767: x\r\n32768: x\r\n"), std::string::npos);
+    EXPECT_TRUE(all.out.ends_with("40010: x\r\n"));
+    RunResult limited = dunex(tree, {"-40000", "BIG.C"});
+    EXPECT_TRUE(limited.out.ends_with("39999: x\r\n40000: x\r\n"));
+    EXPECT_EQ(dunex(tree, {"-99999999999999999999", "BIG.C"}).out, all.out);
+}
+
+// The README's pipe: a folded Shift-JIS listing converts to UTF-8 without error,
+// since no row ends inside a character.
+TEST(Dunex, AFoldedShiftJisListingConvertsWithIconv) {
+    TempTree tree;
+    tree.write("KANJI.ASM", sjis("; 漢字の識別子を使うプログラム\n合計値\tdw\t0\t\t; 合計\n"
+                                 "開始:\tmov\tax,合計値 ; ｶｳﾝﾀ\n"));
+    for (const char* column : {"-L1", "-L2", "-L3", "-L5", "-L7"}) {
+        RunResult listing = dunex(tree, {column, "KANJI.ASM"});
+        ASSERT_EQ(listing.status, 0);
+        RunResult converted =
+            run_in(tree.root(), "/usr/bin/iconv", {"-f", "CP932", "-t", "UTF-8"}, listing.out);
+        EXPECT_EQ(converted.status, 0) << column << ": " << converted.err;
+        EXPECT_NE(converted.out.find("識"), std::string::npos) << column;
+    }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(Vimro, HostileTreesEndAndReportTheRest) {
         "BIN     .ASM      2      1      0            0    1",
         deep + "DEEP    .ASM      1      1      0            0    0",
         "GOOD    .ASM      1      1      0            0    0",
-        "LONG    .ASM  10251  10251      0            0    0",
+        "LONG    .ASM      1      1      0            0    0",
         "\x88\x9f\xff" + std::string(5, ' ') + ".ASM      1      1      0            0    0",
     };
     for (const std::string& row : rows) {
@@ -107,6 +107,21 @@ TEST(Vimro, HostileTreesEndAndReportTheRest) {
     EXPECT_EQ(result.out.find("BROKEN"), std::string::npos);
     EXPECT_EQ(result.out.find("LINK"), std::string::npos);  // a link is never followed
     EXPECT_EQ(result.out.find("LOOP"), std::string::npos);
+}
+
+TEST(Vimro, CountsAreExactPast16Bits) {
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 70000; ++i) lines += i % 2 == 0 ? "\tnop\t; x\n" : "\n";
+    tree.write("BIG.ASM", lines);
+    tree.write("SUB/BIG.ASM", lines);
+    RunResult result = vimro(tree, {"*.ASM"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("BIG     .ASM  70000  35000      0        35000 35000\r\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find(sjis("トータル") + std::string(30, ' ') +
+                              "140000  70000      0        70000 70000\r\n"),
+              std::string::npos);
 }
 
 }  // namespace
