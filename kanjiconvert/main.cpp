@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv) {
     platform_start("ZEB");
+    platform_arguments(argc, argv);
     dos_exit(zeb::zeb_main(argc, argv));
 }

@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv) {
     platform_start("MOXI");
+    platform_arguments(argc, argv);
     dos_exit(moxi_main(argc, argv));
 }

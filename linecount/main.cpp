@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv) {
     platform_start("vimro", out_of_memory_message);
+    platform_arguments(argc, argv);
     dos_exit(vimro_main(argc, argv));
 }

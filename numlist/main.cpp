@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv) {
     platform_start("dunex");
+    platform_arguments(argc, argv);
     dos_exit(dunex_main(argc, argv));
 }

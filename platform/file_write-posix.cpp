@@ -49,15 +49,15 @@ bool target_name(std::string_view path, std::string& directory, std::string& tar
     if (found == Lookup::missing || path.empty()) return fail(path, ENOENT);
     if (last.empty() || last == "." || last == "..") return fail(path, EISDIR);
     directory = found_directory.path;
-    struct stat status;
-    found = find_entry(found_directory, last, path, target, status);
+    EntryKind kind = EntryKind::unknown;
+    found = find_entry(found_directory, last, path, target, kind);
     if (found == Lookup::refused) return false;
     if (found == Lookup::missing) {
         target = join_host_path(directory, last);
         return true;
     }
-    if (S_ISDIR(status.st_mode)) return fail(path, EISDIR);
-    if (!S_ISREG(status.st_mode)) return fail(path, EPERM);
+    if (kind == EntryKind::directory) return fail(path, EISDIR);
+    if (kind != EntryKind::file) return fail(path, EPERM);
     return true;
 }
 

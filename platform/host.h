@@ -11,6 +11,11 @@
 // text for that end, written on standard output; nullptr for none.
 void platform_start(const char* program_name, const char* out_of_memory_line = nullptr);
 
+// The arguments in the programs' own bytes: as they came on POSIX, converted
+// from the wide command line to code page 932 on Windows (one that the code
+// page cannot hold is reported and ends the program, status 1).
+void platform_arguments(int& argc, char**& argv);
+
 // Flushes standard output and ends the process. A status of 0 becomes 1 once a
 // host problem has been reported, so that no failure looks like success.
 [[noreturn]] void dos_exit(int status);
@@ -28,6 +33,3 @@ int host_problem_count();
 // Test seam: forgets reported problems and every directory resolved so far, as
 // a test does that changes the working directory between runs.
 void reset_platform_state();
-
-// A note on standard error, "program: text": changes no exit status.
-void write_note(std::string_view text);

@@ -1,5 +1,8 @@
-// Inside the platform's POSIX files only: the host directories a run has met,
-// each opened relative to the one above it, and their listings, read once a run.
+// Inside the platform only: the host directories a run has met and their
+// listings, read once a run. The table, the listings' order and the records
+// are portable (host_directory.cpp); how a directory is opened, read and
+// asked for its entries' status is the host's (host_directory-posix.cpp,
+// host_directory-win32.cpp).
 #pragma once
 
 #include <cstdint>
@@ -20,9 +23,47 @@ struct ListedEntry {
     int child = -1;         // the directory it leads to, once resolved
 };
 
-// The two roots: the working directory as every drive's root, and the host's "/".
+// One directory met in the run.
+struct DirectoryNode {
+    int parent = -1;
+    std::string name;           // its name in the parent; a top one's: its path as shown
+    bool is_root = false;       // no "." and ".." are found in it
+    bool host_tree = false;     // ".." there is the host's
+    bool follow_links = false;  // reached from "/" through a name the user typed
+    bool listed = false;
+    bool searched = false;
+    bool refused = false;  // reported once; nothing more is read from it
+    int host_parent = -1;  // ".." as the host resolves it, once asked for
+    int entry_index = -1;  // its entry in the parent's listing
+    bool self_known = false;
+    SearchRecord self;  // its own record, when no listing above holds it
+    std::vector<ListedEntry> entries;
+};
+
+DirectoryNode& directory_node(int directory);
+int add_directory_node(DirectoryNode node);
+
+// Reports the directory once (its path and the reason); it is read no more.
+void refuse_directory(int directory, int error_number);
+
+// The POSIX roots: the working directory as every drive's root, and the host's "/".
 constexpr int drive_root = 0;
 constexpr int host_root = 1;
+
+// The host's part, called by the portable one.
+// Makes the host's first directories when the table is empty.
+void make_host_roots();
+// The entries of the directory in any order; false when it cannot be read
+// (refuse_directory has reported it).
+bool read_host_listing(int directory, std::vector<ListedEntry>& entries);
+// Fills in kind and record from the host's status of the entry.
+void take_host_status(int directory, ListedEntry& entry);
+// The directory's own status as a record; with parent, that of ".." as the host resolves it.
+bool host_directory_record(int directory, bool parent, SearchRecord& record);
+// Closes what the host holds open for the directories.
+void forget_host_directories();
+// Between the components of a host path as shown.
+extern const char host_separator;
 
 bool is_root_directory(int directory);
 bool in_host_tree(int directory);
@@ -50,13 +91,14 @@ ListedEntry& entry_with_status(int directory, std::size_t index);
 // The records of "." and ".." for a directory that is no root.
 bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
 
-// The directory's descriptor: below a root it is opened from the one above with
-// O_NOFOLLOW, so a directory swapped for a link is refused. -1 once reported.
+// POSIX only: the directory's descriptor. Below a root it is opened from the
+// one above with O_NOFOLLOW, so a directory swapped for a link is refused. -1
+// once reported.
 int directory_fd(int directory);
 bool descriptor_is_open(int directory);
 
-// At start: the working directory's descriptor, taken before anything can move
-// it; a failure is reported when a path first needs it.
+// At start: on POSIX the working directory's descriptor, taken before anything
+// can move it; a failure is reported when a path first needs it.
 void take_drive_root();
 
 // The path as the host sees it: "./SUB/X.ASM" below the drive root,

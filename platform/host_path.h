@@ -1,12 +1,15 @@
-// Inside the platform's POSIX files only: DOS paths resolved to host directories.
+// Inside the platform only: DOS paths resolved to host directories. The
+// portable part (host_path.cpp) keeps the texts a run has resolved and steps
+// from a directory to an entry of its listing; the host's own file resolves a
+// path from its root and opens files.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
 
 #include "platform/dos_path.h"
+#include "platform/host_directory.h"
+#include "platform/host_io.h"
 
 enum class Lookup { found, missing, refused };
 
@@ -15,6 +18,12 @@ enum class Lookup { found, missing, refused };
 // A refused directory has been reported already.
 Lookup resolve_directories(const ParsedPath& parsed, int& directory);
 
+// The host's part of it: every component from the root the path starts at.
+Lookup resolve_from_root(const ParsedPath& parsed, int& directory);
+
+// One step: directory becomes the directory its entry component names.
+Lookup enter_directory(int& directory, std::string_view component);
+
 // The entry of directory named component: the one with exactly that name, else
 // the first in byte order whose name is equal without regard to ASCII case.
 // False when there is none or the directory cannot be read.
@@ -22,9 +31,10 @@ bool find_listed_entry(int directory, std::string_view component, std::size_t& i
 
 // Opens a file of directory for reading. A file of a directory that a search has
 // run in is one a search found: it is opened without following a link and
-// without blocking, and must be a regular file. -1 when it cannot be opened;
-// absence is left to the caller, every other reason is reported.
-int open_in_directory(int directory, std::string_view name, Lookup& found, std::string& shown);
+// without blocking, and must be a regular file. no_handle when it cannot be
+// opened; absence is left to the caller, every other reason is reported.
+HostHandle open_in_directory(int directory, std::string_view name, Lookup& found,
+                             std::string& shown);
 
 // For a service that names host files by path (the file writer): a resolved
 // directory as a host path relative to the working directory, "." for a
@@ -42,6 +52,6 @@ Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& director
                               std::string_view& last);
 
 // The entry named component, as find_listed_entry finds it; host_path is its
-// path and entry_status its own status (links not followed).
+// path and kind what it is now (a link is not followed: a system entry).
 Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& host_path, struct stat& entry_status);
+                  std::string_view what_for, std::string& host_path, EntryKind& kind);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ enum class LineEnds {
 enum class WhenMissing { report, quiet };
 
 struct TextStream {
-    int fd = -1;
+    std::intptr_t handle = -1;  // the host's: a descriptor, a HANDLE
     LineEnds line_ends = LineEnds::drop_every_cr;
     std::unique_ptr<char[]> buffer;
     std::size_t block_bytes = 0;

@@ -1,15 +1,13 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/text_stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/host_directory.h"
+#include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
-#include "platform/text_stream.h"
 
 namespace {
 
@@ -17,8 +15,8 @@ constexpr std::size_t default_block_bytes = 128 * 1024;
 std::size_t block_bytes = default_block_bytes;
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
-void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string_view name) {
-    stream.fd = fd;
+void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::string_view name) {
+    stream.handle = handle;
     stream.line_ends = line_ends;
     if (!stream.buffer || stream.block_bytes != block_bytes) {
         stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
@@ -70,13 +68,6 @@ std::size_t drop_cr_before_lf(char* bytes, std::size_t length) {
     return static_cast<std::size_t>(out - bytes);
 }
 
-ssize_t read_block(int fd, char* into, std::size_t length) {
-    for (;;) {
-        ssize_t n = read(fd, into, length);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 // Reads and cooks the next block; false once nothing more is to come.
 bool refill(TextStream& stream) {
     char* base = stream.buffer.get();
@@ -87,12 +78,14 @@ bool refill(TextStream& stream) {
             held = 1;
             stream.held_cr = false;
         }
-        ssize_t n = read_block(stream.fd, base + held, stream.block_bytes);
-        if (n < 0 && errno == EISDIR) {
+        int error_number = 0;
+        std::ptrdiff_t n =
+            read_handle(stream.handle, base + held, stream.block_bytes, error_number);
+        if (n < 0 && error_number == EISDIR) {
             stream.is_directory = true;
             n = 0;
         } else if (n < 0) {
-            report_host_problem(stream.name, errno);
+            report_host_problem(stream.name, error_number);
             n = 0;
         }
         std::size_t fresh = static_cast<std::size_t>(n);
@@ -139,19 +132,21 @@ static std::string typed_host_text(const ParsedPath& parsed, std::string_view pa
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing) {
     ParsedPath parsed = parse_dos_path(path);
-    int directory = drive_root;
+    int directory = -1;
     Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
     if (found == Lookup::found &&
         (parsed.last.empty() || parsed.last == "." || parsed.last == "..")) {
         return false;
     }
     std::string shown;
-    int fd = found == Lookup::found ? open_in_directory(directory, parsed.last, found, shown) : -1;
+    HostHandle handle = found == Lookup::found
+                            ? open_in_directory(directory, parsed.last, found, shown)
+                            : no_handle;
     if (found == Lookup::missing && when_missing == WhenMissing::report) {
         report_host_problem(shown.empty() ? typed_host_text(parsed, path) : shown, ENOENT);
     }
-    if (fd < 0) return false;
-    prepare(stream, fd, line_ends, shown);
+    if (handle == no_handle) return false;
+    prepare(stream, handle, line_ends, shown);
     // The first block is read at once: a directory refuses it, which spares a
     // status call for every file a user names.
     refill(stream);
@@ -163,7 +158,7 @@ bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
 }
 
 void text_open_stdin(TextStream& stream, LineEnds line_ends) {
-    prepare(stream, STDIN_FILENO, line_ends, "standard input");
+    prepare(stream, standard_handle(0), line_ends, "standard input");
     // The first block is read at once, as for a file: a directory refuses it,
     // and for standard input that is a read error to report, not a quiet end.
     refill(stream);
@@ -171,8 +166,8 @@ void text_open_stdin(TextStream& stream, LineEnds line_ends) {
 }
 
 void text_close(TextStream& stream) {
-    if (stream.fd > STDIN_FILENO) close(stream.fd);
-    stream.fd = -1;
+    if (stream.handle != standard_handle(0)) close_handle(stream.handle);
+    stream.handle = no_handle;
 }
 
 int text_read_line(TextStream& stream, char* line, int limit) {

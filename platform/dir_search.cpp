@@ -1,8 +1,8 @@
-#include <ctime>
-
 #include "platform/dir_search.h"
+
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
+#include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
 #include "platform/testing.h"
@@ -157,9 +157,8 @@ bool find_next() {
 void set_found_hook(void (*hook)(const SearchRecord& record)) { found_hook = hook; }
 
 void pack_dos_time(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
-    std::time_t host_time = static_cast<std::time_t>(seconds);
     std::tm local{};
-    bool known = localtime_r(&host_time, &local) != nullptr;
+    bool known = local_time(seconds, local);
     if ((known && local.tm_year < 80) || (!known && seconds < 0)) {
         time = 0;
         date = (1 << 5) | 1;

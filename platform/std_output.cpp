@@ -1,14 +1,13 @@
-#include <langinfo.h>
-#include <unistd.h>
+#include "platform/std_output.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/host_io.h"
 #include "platform/host_report.h"
-#include "platform/std_output.h"
+#include "platform/terminal.h"
 #include "platform/testing.h"
 #include "platform/utf8.h"
 
@@ -21,13 +20,9 @@ bool capturing = false;
 std::string captured;
 
 void write_to_stdout(const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = write(STDOUT_FILENO, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail_on_output(errno);
-        if (n == 0) fail_on_output(EIO);
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
+    int error_number = 0;
+    if (!write_handle(standard_handle(1), bytes, length, error_number)) {
+        fail_on_output(error_number);
     }
 }
 
@@ -37,17 +32,8 @@ enum class OutputKind { undecided, bytes, utf8_terminal };
 OutputKind output_kind = OutputKind::undecided;
 bool capture_as_terminal = false;
 
-bool locale_is_utf8() {
-    // Asked of the user's locale, then set back, so that nothing else changes.
-    const char* chosen = std::setlocale(LC_CTYPE, "");
-    bool utf8 = chosen != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::setlocale(LC_CTYPE, "C");
-    return utf8;
-}
-
 OutputKind decide_output_kind() {
-    return isatty(STDOUT_FILENO) == 1 && locale_is_utf8() ? OutputKind::utf8_terminal
-                                                          : OutputKind::bytes;
+    return output_is_utf8_terminal() ? OutputKind::utf8_terminal : OutputKind::bytes;
 }
 
 // A line is judged valid UTF-8 or not on its first 64 KiB, so that a longer
@@ -117,7 +103,7 @@ void show_on_terminal(const char* bytes, std::size_t length, bool everything) {
     if (capturing) {
         captured += shown;
     } else {
-        write_to_stdout(shown.data(), shown.size());
+        write_to_terminal(shown);
     }
     shown.clear();
 }

@@ -1,14 +1,12 @@
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/host.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
-#include "platform/host.h"
 #include "platform/host_directory.h"
+#include "platform/host_io.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
 
@@ -20,31 +18,8 @@ int problems = 0;
 bool ending_out_of_memory = false;
 
 void write_to_stderr(std::string_view line) {
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-// A closed standard descriptor is taken by /dev/null, so that no file the
-// program opens lands on it and is read as its input or written as its output.
-// /dev/null is opened for the direction the descriptor does not serve: reading
-// a closed standard input or writing a closed standard output then fails with
-// EBADF, as on the closed descriptor, and is reported where every failed read
-// or write is. Lines for a closed standard error vanish, as they would have.
-void take_closed_standard_descriptors() {
-    const int modes[] = {O_WRONLY, O_RDONLY, O_WRONLY};
-    for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor is this one: the ones below are open.
-        if (open("/dev/null", modes[fd]) != fd) {
-            report_host_problem("/dev/null", errno);
-            std::_Exit(1);
-        }
-    }
+    int ignored = 0;
+    write_handle(standard_handle(2), line.data(), line.size(), ignored);
 }
 
 }  // namespace
@@ -52,7 +27,7 @@ void take_closed_standard_descriptors() {
 void platform_start(const char* program_name, const char* out_of_memory_line) {
     program_name_text = program_name;
     out_of_memory_text = out_of_memory_line;
-    take_closed_standard_descriptors();
+    make_sure_of_standard_handles();
     // The drive root's descriptor is taken at once, once 0, 1 and 2 are sure:
     // every directory below it is opened from it.
     take_drive_root();
@@ -60,6 +35,8 @@ void platform_start(const char* program_name, const char* out_of_memory_line) {
     // included) ends here instead of throwing: no exception leaves main.
     std::set_new_handler(end_out_of_memory);
 }
+
+void platform_arguments(int& argc, char**& argv) { host_arguments(argc, argv); }
 
 void end_out_of_memory() {
     // The flush may need memory itself (a terminal's conversion): if it fails
@@ -92,7 +69,7 @@ void report_host_problem(std::string_view what, int error_number) {
     // The host ran out of memory for the program (a directory stream's buffer):
     // the same end as for the program's own allocations.
     if (error_number == ENOMEM) end_out_of_memory();
-    report_host_problem_text(what, std::strerror(error_number));
+    report_host_problem_text(what, error_reason(error_number));
 }
 
 void write_note(std::string_view text) {
@@ -106,7 +83,7 @@ void write_note(std::string_view text) {
 void fail_on_output(int error_number) {
     std::string line(program_name_text);
     line += ": write error: ";
-    line += std::strerror(error_number);
+    line += error_reason(error_number);
     line += '\n';
     write_to_stderr(line);
     std::_Exit(1);
