@@ -1,0 +1,139 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/host_io.h"
+#include "platform/host_report.h"
+#include "platform/windows_host.h"
+
+// The C runtime expands no wildcards in the arguments: the programs search themselves.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+HANDLE as_windows(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+const DWORD standard_ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
+}  // namespace
+
+HostHandle standard_handle(int which) {
+    HANDLE handle = GetStdHandle(standard_ids[which]);
+    // A stream the process was started without: every read or write of it
+    // fails as on a closed descriptor.
+    if (handle == nullptr) handle = INVALID_HANDLE_VALUE;
+    return reinterpret_cast<HostHandle>(handle);
+}
+
+// A closed standard stream has no handle that a file could take on Windows.
+void make_sure_of_standard_handles() {}
+
+std::ptrdiff_t read_handle(HostHandle handle, char* into, std::size_t length, int& error_number) {
+    DWORD want = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+    DWORD got = 0;
+    if (ReadFile(as_windows(handle), into, want, &got, nullptr)) return got;
+    DWORD code = GetLastError();
+    // The writer of a pipe has closed it: its end, as on POSIX.
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+    error_number = code == ERROR_INVALID_FUNCTION ? EISDIR : errno_of_windows_error(code);
+    if (error_number == 0) error_number = EIO;
+    return -1;
+}
+
+bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int& error_number) {
+    while (length > 0) {
+        DWORD step = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+        DWORD done = 0;
+        if (!WriteFile(as_windows(handle), bytes, step, &done, nullptr) || done == 0) {
+            error_number = done == 0 && GetLastError() == ERROR_SUCCESS
+                               ? EIO
+                               : errno_of_windows_error(GetLastError());
+            if (error_number == 0) error_number = EIO;
+            return false;
+        }
+        bytes += done;
+        length -= done;
+    }
+    return true;
+}
+
+void close_handle(HostHandle handle) {
+    if (handle == no_handle) return;
+    for (int which = 0; which < 3; ++which) {
+        if (handle == standard_handle(which)) return;
+    }
+    CloseHandle(as_windows(handle));
+}
+
+// The same words as the GNU C library, so that standard error reads the same
+// on both hosts.
+const char* error_reason(int error_number) {
+    switch (error_number) {
+        case ENOENT:
+            return "No such file or directory";
+        case EACCES:
+            return "Permission denied";
+        case EPERM:
+            return "Operation not permitted";
+        case ENOMEM:
+            return "Cannot allocate memory";
+        case ENOSPC:
+            return "No space left on device";
+        case EBADF:
+            return "Bad file descriptor";
+        case EPIPE:
+            return "Broken pipe";
+        case ENOTDIR:
+            return "Not a directory";
+        case EISDIR:
+            return "Is a directory";
+        case ENAMETOOLONG:
+            return "File name too long";
+        case EROFS:
+            return "Read-only file system";
+        case EEXIST:
+            return "File exists";
+        case EIO:
+            return "Input/output error";
+        default:
+            return std::strerror(error_number);
+    }
+}
+
+bool local_time(std::int64_t seconds, std::tm& local) {
+    __time64_t host_time = static_cast<__time64_t>(seconds);
+    return _localtime64_s(&local, &host_time) == 0;
+}
+
+void host_arguments(int& argc, char**& argv) {
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return;
+    texts.assign(static_cast<std::size_t>(count > 0 ? count : 1), std::string());
+    texts[0] = argc > 0 ? argv[0] : "";
+    bool all_held = true;
+    for (int i = 1; i < count; ++i) {
+        std::size_t at = static_cast<std::size_t>(i);
+        if (!wide_to_cp932(wide[i], texts[at])) {
+            report_host_problem_text(texts[at], "argument not representable in code page 932");
+            all_held = false;
+        }
+    }
+    LocalFree(wide);
+    if (!all_held) dos_exit(1);
+    pointers.clear();
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(texts.size());
+    argv = pointers.data();
+}
