@@ -91,6 +91,7 @@ void make_fifo_of_found_file(const SearchRecord& record) {
 // A file swapped for a FIFO after the search is reported and skipped: opening it
 // never blocks.
 TEST(CollectAndReport, AFileSwappedForAFifoIsSkipped) {
+    SKIP_UNLESS_POSIX("FIFOs");
     TempTree tree;
     tree.write("F.ASM", "f\n");
     tree.write("G.ASM", "g\n");

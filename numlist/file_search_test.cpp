@@ -66,6 +66,7 @@ void swap_what_was_found(const SearchRecord& record) {
 }
 
 TEST(SearchAndList, AnEntrySwappedAfterTheSearchIsRefusedAndReported) {
+    SKIP_UNLESS_POSIX("symbolic links and FIFOs");
     TempTree tree;
     tree.write("WALK/F.C", "f\n");
     tree.write("WALK/G.C", "g\n");

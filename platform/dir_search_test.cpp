@@ -41,11 +41,14 @@ class DirSearchTest : public ::testing::Test {
         tree.write("ZZ/inner.txt", "");
         tree.make_dir("Zdir.ext");
         tree.make_dir(".hdir");
-        tree.fifo("fifo.txt");
-        tree.socket("sock.txt");
-        tree.symlink("ZZ", "linkdir");
-        tree.symlink("nowhere", "broken.txt");
-        tree.symlink("B.TXT", "linkfile.txt");
+        // What only POSIX has: never found either.
+        if (posix_host()) {
+            tree.fifo("fifo.txt");
+            tree.socket("sock.txt");
+            tree.symlink("ZZ", "linkdir");
+            tree.symlink("nowhere", "broken.txt");
+            tree.symlink("B.TXT", "linkfile.txt");
+        }
         reset_platform_state();
     }
     TempTree tree;
@@ -117,6 +120,7 @@ TEST_F(DirSearchTest, AFileRemovedAfterFindFirstIsStillReturned) {
 }
 
 TEST_F(DirSearchTest, PathsResolveAsDosDoesFromTheWorkingDirectory) {
+    SKIP_UNLESS_POSIX("drives rooted at the working directory and names differing only in case");
     tree.write("SUB/DATA.TXT", "");
     tree.write("SUB/data.txt", "");
     tree.write("SUB/Only.Txt", "");
@@ -152,8 +156,7 @@ TEST_F(DirSearchTest, PathsResolveAsDosDoesFromTheWorkingDirectory) {
 TEST(PackDosTime, PacksLocalTimeWithinDosRange) {
     const char* saved = std::getenv("TZ");
     std::string previous = saved != nullptr ? saved : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    set_time_zone("UTC");
     struct Case {
         long long seconds;
         std::uint16_t time;
@@ -171,12 +174,7 @@ TEST(PackDosTime, PacksLocalTimeWithinDosRange) {
         EXPECT_EQ(time, c.time) << c.seconds;
         EXPECT_EQ(date, c.date) << c.seconds;
     }
-    if (saved != nullptr) {
-        setenv("TZ", previous.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
+    set_time_zone(previous);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ std::vector<std::string> FileWriteTest::list(const std::string& directory) {
 }
 
 TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase) {
+    SKIP_UNLESS_POSIX(
+        "every drive is rooted at the working directory (on Windows drives are the real ones)");
     tree.make_dir("Src");
     EXPECT_TRUE(write_file("a:\\SRC\\Kanji.Txt", "one\r\n"));
     EXPECT_EQ(entries(tree.path("Src")), "Kanji.Txt ");
@@ -64,6 +66,7 @@ TEST_F(FileWriteTest, AHostPathFromTheRoot) {
 }
 
 TEST_F(FileWriteTest, TheModeIsWhatTheUmaskLeavesOf0666) {
+    SKIP_UNLESS_POSIX("permission bits and the umask");
     for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
         mode_t previous = umask(mask);
         tree.write("T.TXT", "old");
@@ -77,6 +80,7 @@ TEST_F(FileWriteTest, TheModeIsWhatTheUmaskLeavesOf0666) {
 }
 
 TEST_F(FileWriteTest, AFailureIsReportedAndLeavesNothingBehind) {
+    SKIP_UNLESS_POSIX("symbolic links and permission bits");
     tree.make_dir("DIR");
     tree.write("DIR/KEEP.TXT", "kept");
     tree.symlink("DIR/KEEP.TXT", "LINK.TXT");

@@ -127,7 +127,10 @@ std::wstring wide_directory_path(int directory) {
 }
 
 int directory_at_full_path(const std::wstring& full) {
-    auto known = tops.find(full);
+    // The file system's lookup ignores case: so does the table's.
+    std::wstring key = full;
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    auto known = tops.find(key);
     if (known != tops.end()) return known->second;
     DirectoryNode top;
     std::wstring shown = is_drive_root(full) ? full.substr(0, 2) : full;
@@ -135,7 +138,7 @@ int directory_at_full_path(const std::wstring& full) {
     top.is_root = is_drive_root(full);
     int directory = add_directory_node(std::move(top));
     wide_path_slot(directory) = full;
-    tops.emplace(full, directory);
+    tops.emplace(std::move(key), directory);
     return directory;
 }
 

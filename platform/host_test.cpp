@@ -20,6 +20,7 @@ int host_runs_out(int, char**) {
 }
 
 TEST(Host, TheHostRunningOutOfMemoryEndsTheProgramAsAFailedAllocationDoes) {
+    SKIP_UNLESS_POSIX("a linked program run in a forked child");
     TempTree tree;
     RunOptions options;
     options.working_directory = tree.root();

@@ -1,7 +1,6 @@
 #include "platform/text_stream.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -128,7 +127,10 @@ TEST_F(TextStreamTest, OpeningResolvesCaseAndRefusesDirectories) {
     tree.write("SUB/ReadMe.Txt", "hello\n");
     reset_platform_state();
     EXPECT_EQ(pieces("sub\\README.TXT", LineEnds::drop_every_cr, 100), Lines{"hello\n"});
-    EXPECT_EQ(pieces("A:\\SUB\\readme.txt", LineEnds::drop_every_cr, 100), Lines{"hello\n"});
+    // POSIX only: every drive is rooted at the working directory.
+    if (posix_host()) {
+        EXPECT_EQ(pieces("A:\\SUB\\readme.txt", LineEnds::drop_every_cr, 100), Lines{"hello\n"});
+    }
     EXPECT_EQ(host_problem_count(), 0);
     TextStream stream;
     EXPECT_FALSE(text_open(stream, "SUB", LineEnds::drop_every_cr));
@@ -137,16 +139,6 @@ TEST_F(TextStreamTest, OpeningResolvesCaseAndRefusesDirectories) {
     EXPECT_EQ(host_problem_count(), 0);
     EXPECT_FALSE(text_open(stream, "MISSING", LineEnds::drop_every_cr));
     EXPECT_EQ(host_problem_count(), 1);
-}
-
-TEST_F(TextStreamTest, AHostPathMayReachAPipeThroughLinks) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(write(ends[1], "piped\r\n", 7), 7);
-    close(ends[1]);
-    std::string path = "/dev/fd/" + std::to_string(ends[0]);  // /dev/fd is a link
-    EXPECT_EQ(whole_lines(path, LineEnds::drop_cr_before_lf), Lines{"piped\n"});
-    close(ends[0]);
 }
 
 }  // namespace

@@ -7,8 +7,16 @@ namespace {
 
 const char replacement[] = "\xef\xbf\xbd";  // U+FFFD
 
+// Single bytes that Windows maps to code points of its own (U+0080, U+F8F0
+// to U+F8F3) and the C library's CP932 leaves unmapped: shown as on POSIX.
+bool is_unmapped_single_byte(unsigned char byte) {
+    return byte == 0x80 || byte == 0xA0 || byte >= 0xFD;
+}
+
 // One character of code page 932 as UTF-8; false when it has no code point.
 bool append_character(std::string_view character, std::string& out) {
+    if (character.size() == 1 && is_unmapped_single_byte(static_cast<unsigned char>(character[0])))
+        return false;
     wchar_t wide[2];
     int length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, character.data(),
                                      static_cast<int>(character.size()), wide, 2);

@@ -41,9 +41,13 @@ TEST(Walk, FilesFirstThenEachSubdirectoryDepthFirst) {
     EXPECT_EQ(events("", "*.C", WalkSpelling{"", "\\"}),
               (Events{"dir ", "file |B.C", "dir A\\", "file A\\|X.C", "dir A\\IN\\",
                       "file A\\IN\\|Y.C", "dir A.D\\", "file A.D\\|Z.C", "dir EMPTY\\"}));
-    EXPECT_EQ(events("a:", "\\*.C", WalkSpelling{"\\", ""}),
-              (Events{"dir a:", "file a:|B.C", "dir a:\\A", "file a:\\A|X.C", "dir a:\\A\\IN",
-                      "file a:\\A\\IN|Y.C", "dir a:\\A.D", "file a:\\A.D|Z.C", "dir a:\\EMPTY"}));
+    // POSIX only: every drive is rooted at the working directory.
+    if (posix_host()) {
+        EXPECT_EQ(
+            events("a:", "\\*.C", WalkSpelling{"\\", ""}),
+            (Events{"dir a:", "file a:|B.C", "dir a:\\A", "file a:\\A|X.C", "dir a:\\A\\IN",
+                    "file a:\\A\\IN|Y.C", "dir a:\\A.D", "file a:\\A.D|Z.C", "dir a:\\EMPTY"}));
+    }
     EXPECT_EQ(events("NOSUCH\\", "*.C", WalkSpelling{"", "\\"}), (Events{"dir NOSUCH\\"}));
 }
 

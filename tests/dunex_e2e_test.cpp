@@ -52,11 +52,14 @@ TEST_F(DunexTree, ListsEveryMatchingFileDepthFirstAfterItsHeader) {
                             "   1: x1\r\n   2: x2\r\n   3: x3\r\n";
     EXPECT_EQ(dunex(tree, {"*.C"}).out, all);
     EXPECT_EQ(dunex(tree, {"\\*.C"}).out, all);
-    EXPECT_EQ(dunex(tree, {"a:*.c"}).out,
-              header("a:\\B.C") + "   1: b\r\n" + header("a:\\TEST2.C") +
-                  "   1: int main;\r\n   2: return 0;\r\n" + header("a:\\SUB\\TEST2.C") +
-                  "   1: sub\r\n" + header("a:\\SUB\\DEEP\\X.C") +
-                  "   1: x1\r\n   2: x2\r\n   3: x3\r\n");
+    // POSIX only: every drive is rooted at the working directory.
+    if (posix_host()) {
+        EXPECT_EQ(dunex(tree, {"a:*.c"}).out,
+                  header("a:\\B.C") + "   1: b\r\n" + header("a:\\TEST2.C") +
+                      "   1: int main;\r\n   2: return 0;\r\n" + header("a:\\SUB\\TEST2.C") +
+                      "   1: sub\r\n" + header("a:\\SUB\\DEEP\\X.C") +
+                      "   1: x1\r\n   2: x2\r\n   3: x3\r\n");
+    }
     EXPECT_EQ(dunex(tree, {"README"}).out, header("\\README") + "   1: readme\r\n");
     EXPECT_EQ(dunex(tree, {"SUB\\DEEP\\X.C", "sub/deep/x.c"}).out,
               header("SUB\\DEEP\\X.C") + "   1: x1\r\n   2: x2\r\n   3: x3\r\n" +
@@ -79,6 +82,7 @@ TEST_F(DunexTree, OptionsApplyToEveryFile) {
 }
 
 TEST(Dunex, HostileTreesEndAndListTheRest) {
+    SKIP_UNLESS_POSIX("FIFOs and symbolic links");
     TempTree tree;
     tree.write("GOOD.C", "good\n");
     tree.fifo("PIPE.C");
@@ -127,6 +131,7 @@ TEST(Dunex, NumbersAndLimitsAreExactPast16Bits) {
 // The README's pipe: a folded Shift-JIS listing converts to UTF-8 without error,
 // since no row ends inside a character.
 TEST(Dunex, AFoldedShiftJisListingConvertsWithIconv) {
+    SKIP_UNLESS_POSIX("the iconv program");
     TempTree tree;
     tree.write("KANJI.ASM", sjis("; 漢字の識別子を使うプログラム\n合計値\tdw\t0\t\t; 合計\n"
                                  "開始:\tmov\tax,合計値 ; ｶｳﾝﾀ\n"));

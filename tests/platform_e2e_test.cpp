@@ -88,6 +88,7 @@ const std::string unreachable = ": name not reachable by a DOS path, skipped\n";
 // Names the paths of a program would not name again are reported once and
 // skipped; nothing makes the walk climb, loop or repeat.
 TEST(HostileNames, NamesNoDosPathCanCarryAreReportedOnceAndSkipped) {
+    SKIP_UNLESS_POSIX("names holding \\ or bytes no code page 932 name holds");
     TempTree tree;
     tree.write("x/y/IN.ASM", "in\n");
     tree.write("x\\y/OWN.ASM", "own\n");
@@ -146,6 +147,7 @@ TEST(HostileNames, NamesNoDosPathCanCarryAreReportedOnceAndSkipped) {
 }
 
 TEST(HostileNames, ADeepTreeIsWalkedToItsEndOnASmallStack) {
+    SKIP_UNLESS_POSIX("trees deeper than the host path limit and stack limits");
     TempTree tree;
     // 5000 levels of "D": 10 000 bytes of path, past PATH_MAX.
     tree.deep_tree("D", 5000, "F.ASM", "x\n", 1000);
@@ -176,6 +178,7 @@ TEST(HostileNames, ADeepTreeIsWalkedToItsEndOnASmallStack) {
 // A host path reaches what the host reaches, links included; a link found by a
 // search is never followed.
 TEST(HostileNames, LinksAreFollowedOnlyWhereTheUserNamedThem) {
+    SKIP_UNLESS_POSIX("symbolic links");
     TempTree tree;
     tree.write("REAL/T.TXT", "ZERO\n");
     tree.symlink("REAL/T.TXT", "LINK.TXT");

@@ -15,6 +15,7 @@ struct RunOptions {
     bool unprivileged = false;            // run as uid/gid 65534 when the test runs as root
     unsigned time_limit = 60;             // seconds before the child is ended by SIGALRM
     unsigned stack_kib = 0;               // the child's stack limit; 0 leaves it as it is
+    bool utf8_arguments = false;  // Windows: the arguments are UTF-8, not code page 932
 };
 
 struct RunResult {

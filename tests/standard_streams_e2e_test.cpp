@@ -10,9 +10,12 @@
 #include <string>
 
 #include "tests/run_program.h"
+#include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
 namespace {
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 RunOptions in_tree(const TempTree& tree) {
     RunOptions options;
@@ -118,6 +121,44 @@ TEST(StandardStreams, AReadErrorPartWayKeepsTheLinesRestoredBeforeIt) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, restored);
     EXPECT_EQ(result.err, "MOXI: standard input: Input/output error\n");
+}
+
+TEST(Zeb, AStandardInputThatFailsIsReportedAndNothingIsWritten) {
+    TempTree tree;
+    tree.make_dir("D");
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.closed = {STDIN_FILENO};
+    RunResult result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "ZEB: standard input: Bad file descriptor\n");
+    int directory = open(tree.path("D").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    options.closed = {};
+    options.input_fd = directory;
+    result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    close(directory);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "ZEB: standard input: Is a directory\n");
+    EXPECT_FALSE(exists(tree.path("T.TXT")));
+}
+
+TEST(Zeb, AFailedWriteOfStandardOutputIsStatusOne) {
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.stdout_path = "/dev/full";
+    options.input = sjis("値\r\n");
+    RunResult result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ZEB: write error: No space left on device\n");
+    options.stdout_path.clear();
+    options.closed = {STDOUT_FILENO};
+    result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ZEB: write error: Bad file descriptor\n");
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 
 #include <string>
 
+// False on Windows: no FIFOs, sockets, symbolic links, names that differ only
+// in case or bytes that no code page 932 name holds, no uids, ptys or rlimits.
+bool posix_host();
+
+// For a test of what only POSIX has.
+#define SKIP_UNLESS_POSIX(what) \
+    if (!posix_host()) GTEST_SKIP() << "POSIX only: " << what
+
 class TempTree {
   public:
     TempTree();
@@ -22,6 +30,8 @@ class TempTree {
     void socket(const std::string& relative) const;
     void chmod(const std::string& relative, unsigned mode) const;
     void remove(const std::string& relative) const;
+    // Windows only: the file attributes, FILE_ATTRIBUTE_HIDDEN and the like.
+    void set_attributes(const std::string& relative, unsigned long attributes) const;
     // levels directories named name, each in the one before, made through
     // descriptors so that the tree may be deeper than PATH_MAX; file_name with
     // bytes in every directory whose depth is a multiple of every.
@@ -30,6 +40,7 @@ class TempTree {
 
   private:
     std::string root_;
+    void* claim_ = nullptr;  // Windows: the drive held for this tree
 };
 
 // Makes a directory the working directory while it lives, and forgets the
@@ -43,6 +54,10 @@ class WorkingDirectory {
 
   private:
     std::string previous_;
+    std::wstring previous_wide_;
 };
 
 std::string read_file(const std::string& path);
+
+// TZ set for the local time of this process; an empty text unsets it.
+void set_time_zone(const std::string& zone);

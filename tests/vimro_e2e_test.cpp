@@ -25,6 +25,8 @@ TEST(Vimro, WithoutArgumentWritesTheUsageText) {
 }
 
 TEST(Vimro, ReportsEveryMatchingFileOfTheTreeInNameOrder) {
+    SKIP_UNLESS_POSIX(
+        "every drive is rooted at the working directory (on Windows drives are the real ones)");
     TempTree tree;
     tree.write("SRC/MAIN.ASM",
                "; main program\r\n"
@@ -71,6 +73,7 @@ TEST(Vimro, EmptyListAndMissingStartDirectory) {
 }
 
 TEST(Vimro, HostileTreesEndAndReportTheRest) {
+    SKIP_UNLESS_POSIX("FIFOs, sockets and symbolic links");
     TempTree tree;
     tree.write("GOOD.ASM", "a\n");
     tree.fifo("PIPE.ASM");

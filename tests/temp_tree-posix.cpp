@@ -1,5 +1,3 @@
-#include "tests/temp_tree.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -10,12 +8,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/host.h"
+#include "tests/temp_tree.h"
 
 namespace {
 
@@ -72,6 +72,8 @@ void remove_tree_below(const std::string& root) {
 }
 
 }  // namespace
+
+bool posix_host() { return true; }
 
 TempTree::TempTree() {
     const char* base = std::getenv("TMPDIR");
@@ -144,6 +146,10 @@ void TempTree::chmod(const std::string& relative, unsigned mode) const {
     check(::chmod(path(relative).c_str(), mode) == 0, "chmod");
 }
 
+void TempTree::set_attributes(const std::string& relative, unsigned long) const {
+    throw std::runtime_error("no file attributes on this host: " + relative);
+}
+
 void TempTree::remove(const std::string& relative) const {
     check(::remove(path(relative).c_str()) == 0, "remove");
 }
@@ -186,4 +192,13 @@ std::string read_file(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+void set_time_zone(const std::string& zone) {
+    if (zone.empty()) {
+        unsetenv("TZ");
+    } else {
+        setenv("TZ", zone.c_str(), 1);
+    }
+    tzset();
 }

@@ -1,5 +1,3 @@
-#include "tests/run_program.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -13,6 +11,7 @@
 
 #include "platform/heap.h"
 #include "platform/host.h"
+#include "tests/run_program.h"
 #include "tests/temp_tree.h"
 
 namespace {
