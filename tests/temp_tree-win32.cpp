@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -69,7 +70,10 @@ void remove_below(const std::wstring& directory) {
 // can, so that "\" is the tree's root as the tests of DOS paths expect. A
 // named mutex holds the drive while the tree lives; what an ended run left on
 // it is removed first.
-std::string claim_drive(void*& claim) {
+// The drives this process holds, by root.
+std::map<std::string, HANDLE> claims;
+
+std::string claim_drive() {
     const char* drives = std::getenv("DOSTOOLS_TEST_DRIVES");
     if (drives == nullptr) return "";
     for (const char* letter = drives; *letter != '\0'; ++letter) {
@@ -83,8 +87,9 @@ std::string claim_drive(void*& claim) {
         }
         std::wstring root = L"\\\\?\\" + std::wstring(1, static_cast<wchar_t>(*letter)) + L":";
         remove_below(root);
-        claim = mutex;
-        return std::string(1, *letter) + ":";
+        std::string drive = std::string(1, *letter) + ":";
+        claims[drive] = mutex;
+        return drive;
     }
     return "";
 }
@@ -94,7 +99,7 @@ std::string claim_drive(void*& claim) {
 bool posix_host() { return false; }
 
 TempTree::TempTree() {
-    root_ = claim_drive(claim_);
+    root_ = claim_drive();
     if (!root_.empty()) return;
     wchar_t base[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, base);
@@ -123,7 +128,8 @@ TempTree::~TempTree() {
     if (root_.size() == 2) {
         // A drive of its own: emptied, the claim given up last.
         remove_below(root);
-        CloseHandle(claim_);
+        CloseHandle(claims[root_]);
+        claims.erase(root_);
         return;
     }
     remove_below(root);

@@ -40,7 +40,6 @@ class TempTree {
 
   private:
     std::string root_;
-    void* claim_ = nullptr;  // Windows: the drive held for this tree
 };
 
 // Makes a directory the working directory while it lives, and forgets the
