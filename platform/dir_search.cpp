@@ -76,7 +76,9 @@ bool is_returned(int directory, std::size_t index, const ParsedPath& search, uns
                   (entry.kind == EntryKind::directory && (mask & attribute_directory) != 0);
     if (!wanted) return false;
     bool directory_entry = entry.kind == EntryKind::directory;
-    if (names_entry_again(search, entry.record.name, directory_entry)) return true;
+    if (!entry.unholdable && names_entry_again(search, entry.record.name, directory_entry)) {
+        return true;
+    }
     // A search for files reports the files it would have returned, one for
     // directories the directories: never a file a pattern did not ask for.
     if (directory_entry || mask == 0) report_unreachable(directory, entry);

@@ -162,12 +162,10 @@ bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
         std::wstring_view wide(data.cFileName);
         if (wide == L"." || wide == L"..") continue;
         ListedEntry listed;
-        if (!wide_to_cp932(wide, listed.record.name)) {
-            // A name that code page 932 cannot hold: no DOS path carries it.
-            report_host_problem_text(host_path_text(directory, listed.record.name),
-                                     "name not reachable by a DOS path, skipped");
-            continue;
-        }
+        // A name that code page 932 cannot hold: no DOS path carries it. It
+        // stays listed, as "?" where a character is missing, so that a search
+        // whose pattern matches it reports it.
+        listed.unholdable = !wide_to_cp932(wide, listed.record.name);
         listed.kind = kind_of(data.dwFileAttributes);
         fill_record(listed.record, data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
                     data.nFileSizeLow);

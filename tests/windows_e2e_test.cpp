@@ -13,12 +13,11 @@
 
 namespace {
 
-std::wstring wide_path(const TempTree& tree, const std::string& relative) {
-    std::string path = tree.path(relative);
+// The tree's root is ASCII; the name is wide, as only the wide calls can make it.
+std::wstring wide_path(const TempTree& tree, const std::wstring& relative) {
     std::wstring wide = L"\\\\?\\";
-    for (char c : path)
-        wide += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return wide;
+    for (char c : tree.path("")) wide += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    return wide + relative;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -33,17 +32,20 @@ TEST(Windows, ANameCodePage932CannotHoldIsReportedOnceAndSkipped) {
     TempTree tree;
     tree.write("A.ASM", "nop\n");
     // "cafe" with an e acute: best fit would make it "cafe".
-    HANDLE file = CreateFileW(wide_path(tree, "caf\u00e9.ASM").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    // One the pattern asks for, one it does not: only the first is reported.
+    for (const wchar_t* name : {L"caf\u00e9.ASM", L"caf\u00e9.TXT"}) {
+        HANDLE file = CreateFileW(wide_path(tree, name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
     RunResult result = vimro(tree, {"*.ASM"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(contains(result.out, "A       .ASM      1")) << result.out;
     EXPECT_FALSE(contains(result.out, "caf")) << result.out;
     EXPECT_TRUE(contains(result.err, ": name not reachable by a DOS path, skipped\n"))
         << result.err;
-    EXPECT_TRUE(contains(result.err, "caf")) << result.err;
+    EXPECT_TRUE(contains(result.err, ".ASM: name not reachable")) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;  // once
 }
 
@@ -83,9 +85,10 @@ TEST(Windows, HiddenAndSystemEntriesAreNeverFound) {
 TEST(Windows, AReparsePointIsNeverFollowed) {
     TempTree tree;
     tree.write("REAL/R.ASM", "nop\n");
-    if (!CreateSymbolicLinkW(wide_path(tree, "LINK").c_str(), wide_path(tree, "REAL").c_str(),
+    if (!CreateSymbolicLinkW(wide_path(tree, L"LINK").c_str(), wide_path(tree, L"REAL").c_str(),
                              SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2 /* unprivileged */) ||
-        (GetFileAttributesW(wide_path(tree, "LINK").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        (GetFileAttributesW(wide_path(tree, L"LINK").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ==
+            0) {
         GTEST_SKIP() << "this host makes no reparse point";
     }
     RunResult result = vimro(tree, {"*.ASM"});
