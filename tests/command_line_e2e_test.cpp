@@ -16,8 +16,7 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAsTheOnlyArgument) {
     const struct {
         const char* path;
         std::string name;
-    } programs[] = {
-        {VIMRO_PATH, "vimro"}, {DUNEX_PATH, "dunex"}, {MOXI_PATH, "MOXI"}, {ZEB_PATH, "ZEB"}};
+    } programs[] = {{VIMRO_PATH, "vimro"}, {DUNEX_PATH, "dunex"}, {MOXI_PATH, "MOXI"}, {ZEB_PATH, "ZEB"}};
     for (const auto& program : programs) {
         RunResult help = run_in(tree.root(), program.path, {"--help"}, "not read\n");
         EXPECT_EQ(help.status, 0) << program.name;
