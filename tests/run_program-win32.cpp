@@ -92,6 +92,12 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     HANDLE out =
         options.stdout_path.empty() ? temporary_file("") : output_file(options.stdout_path);
     HANDLE err = temporary_file("");
+    // A closed standard stream: the child starts without that handle.
+    for (int which : options.closed) {
+        HANDLE& handle = which == 0 ? in : which == 1 ? out : err;
+        CloseHandle(handle);
+        handle = nullptr;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -116,13 +122,13 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    CloseHandle(in);
-    if (options.stdout_path.empty()) {
+    if (in != nullptr) CloseHandle(in);
+    if (out != nullptr && options.stdout_path.empty()) {
         result.out = contents(out);
-    } else {
+    } else if (out != nullptr) {
         CloseHandle(out);
     }
-    result.err = contents(err);
+    if (err != nullptr) result.err = contents(err);
     result.status = static_cast<int>(status);
     return result;
 }
