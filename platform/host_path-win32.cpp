@@ -107,7 +107,10 @@ HostHandle open_in_directory(int directory, std::string_view name, Lookup& found
     bool searched = was_searched(directory);
     DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS |
                   (searched ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    HANDLE file = CreateFileW(long_path(path).c_str(), GENERIC_READ,
+    // A file the user names may be a device, as on DOS (NUL, COM1): only the
+    // plain form of a path reaches one, and only a long path needs "\\?\".
+    if (searched || path.size() >= MAX_PATH) path = long_path(path);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -145,4 +145,16 @@ TEST(Windows, ADriveRelativePathStartsAtTheDrivesCurrentDirectory) {
     EXPECT_EQ(up.out, "\f   \r\n..\\IN\\TOP.TXT\r\n      1: top\r\n");
 }
 
+// A name the user gives may be a device, as on DOS; a found one never is.
+TEST(Windows, ANamedFileMayBeADevice) {
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.input = "A_KNJ_000B\n";
+    RunResult result = run_program(MOXI_PATH, {"NUL"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "AB\r\n");
+    EXPECT_EQ(result.err, "");
+}
+
 }  // namespace
