@@ -16,3 +16,8 @@ void out_capture_as_terminal_begin();
 // file for a FIFO) without a race. nullptr turns it off.
 struct SearchRecord;
 void set_found_hook(void (*hook)(const SearchRecord& record));
+
+// The read from the host of a text stream's block that follows reads more
+// successful ones fails, once, with error_number, as a disk that fails midway
+// would. Negative reads turns it off.
+void fail_text_read_after(long reads, int error_number);
