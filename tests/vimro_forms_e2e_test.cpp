@@ -149,10 +149,10 @@ void expect_json_report(const std::string& out, const TreeCase& c) {
         const Row& row = c.rows[k];
         const json& file = files[k];
         std::string where = std::string(c.title) + ", row " + std::to_string(k);
-        EXPECT_EQ(keys_of(file), (std::set<std::string>{"directory", "name", "extension", "path",
-                                                        "path_bytes", "total_lines", "statements",
-                                                        "comment_lines", "commented_statements",
-                                                        "blank_lines"}))
+        EXPECT_EQ(keys_of(file),
+                  (std::set<std::string>{"directory", "name", "extension", "path", "path_bytes",
+                                         "total_lines", "statements", "comment_lines",
+                                         "commented_statements", "blank_lines"}))
             << where;
         EXPECT_EQ(file["directory"], row.directory) << where;
         EXPECT_EQ(file["name"], row.name) << where;
