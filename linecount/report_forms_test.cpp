@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/std_output.h"
+
 namespace {
 
 TEST(ReportForms, OnlyTheExactWordsNameAForm) {
@@ -52,6 +54,52 @@ TEST(ReportForms, CsvFieldsAreQuotedOnlyWhereTheyMustBe) {
         append_csv_field(c.text, out);
         EXPECT_EQ(out, c.field) << c.text;
     }
+}
+
+std::string written(ReportForm form, int rows, bool with_error) {
+    char dir[] = "SUB\\";
+    char name[] = "\x95\x5c.ASM";  // Shift-JIS, its second byte a backslash
+    FileEntry entry{dir, nullptr, nullptr, name, 0, 0, 0};
+    LineCounts counts{5000000000, 1, 2, 1, 4999999997};
+    FormWriter writer;
+    writer.form = form;
+    out_capture_begin();
+    form_header(writer);
+    for (int k = 0; k < rows; ++k) form_row(writer, entry, counts, "./SUB/\x95\x5c.ASM");
+    if (with_error) form_error(writer, "./GONE.ASM", "No such file or directory");
+    LineCounts total;
+    for (int k = 0; k < rows; ++k) add_counts(total, counts);
+    form_total(writer, total);
+    return out_capture_end();
+}
+
+TEST(ReportForms, JsonStreamsRowsAndListsTheErrorsAfterTheTotal) {
+    EXPECT_EQ(written(ReportForm::json, 0, false),
+              "{\"files\": [],\n"
+              "\"total\": {\"total_lines\": 0, \"statements\": 0, \"comment_lines\": 0, "
+              "\"commented_statements\": 0, \"blank_lines\": 0, \"files\": 0},\n"
+              "\"errors\": []}\n");
+    const std::string row =
+        "{\"directory\": \"SUB\\\\\", \"name\": \"表\", \"extension\": \"ASM\", "
+        "\"path\": \"./SUB/表.ASM\", \"path_bytes\": \"2e2f5355422f955c2e41534d\", "
+        "\"total_lines\": 5000000000, \"statements\": 1, \"comment_lines\": 2, "
+        "\"commented_statements\": 1, \"blank_lines\": 4999999997}";
+    EXPECT_EQ(written(ReportForm::json, 2, true),
+              "{\"files\": [\n" + row + ",\n" + row +
+                  "\n],\n"
+                  "\"total\": {\"total_lines\": 10000000000, \"statements\": 2, "
+                  "\"comment_lines\": 4, \"commented_statements\": 2, "
+                  "\"blank_lines\": 9999999994, \"files\": 2},\n"
+                  "\"errors\": [\n"
+                  "{\"path\": \"./GONE.ASM\", \"reason\": \"No such file or directory\"}\n"
+                  "]}\n");
+}
+
+TEST(ReportForms, CsvHasAHeaderAndOneRowPerFileOnly) {
+    EXPECT_EQ(written(ReportForm::csv, 1, true),
+              "directory,name,extension,total_lines,statements,comment_lines,"
+              "commented_statements,blank_lines\r\n"
+              "SUB\\,表,ASM,5000000000,1,2,1,4999999997\r\n");
 }
 
 TEST(ReportForms, HexKeepsEveryByte) {
