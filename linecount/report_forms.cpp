@@ -1,6 +1,7 @@
 #include "linecount/report_forms.h"
 
 #include <charconv>
+#include <utility>
 
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
@@ -25,6 +26,24 @@ void append_number(std::int64_t value, std::string& out) {
 void append_json_text(std::string_view bytes, std::string& converted, std::string& out) {
     converted.clear();
     append_as_utf8(bytes, converted);
+    append_json_string(converted, out);
+}
+
+// Each component judged on its own, as each name is: a tree of UTF-8 names
+// may hold a Shift-JIS one, and its path still shows the others as they are.
+void append_path_as_utf8(std::string_view path, std::string& out) {
+    for (;;) {
+        std::size_t slash = path.find('/');
+        append_as_utf8(path.substr(0, slash), out);
+        if (slash == std::string_view::npos) return;
+        out += '/';
+        path.remove_prefix(slash + 1);
+    }
+}
+
+void append_json_path(std::string_view path, std::string& converted, std::string& out) {
+    converted.clear();
+    append_path_as_utf8(path, converted);
     append_json_string(converted, out);
 }
 
@@ -78,7 +97,7 @@ void json_row(const FileEntry& entry, const LineCounts& counts, std::string_view
     out += ", \"extension\": ";
     append_json_string(parts.extension, out);
     out += ", \"path\": ";
-    append_json_text(host_path, converted, out);
+    append_json_path(host_path, converted, out);
     out += ", \"path_bytes\": \"";
     append_hex(host_path, out);
     out += '"';
@@ -196,8 +215,9 @@ void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& coun
 
 void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason) {
     if (writer.form != ReportForm::json) return;  // CSV has rows only: standard error tells
-    writer.errors.push_back(
-        FormError{as_utf8(host_path), as_utf8(reason.empty() ? unknown_reason : reason)});
+    FormError error{std::string(), as_utf8(reason.empty() ? unknown_reason : reason)};
+    append_path_as_utf8(host_path, error.path);
+    writer.errors.push_back(std::move(error));
 }
 
 void form_total(FormWriter& writer, const LineCounts& total) {
