@@ -108,6 +108,11 @@ void check_form_texts(const std::string& bytes) {
     append_csv_field(text, field);
     std::string from_csv;
     if (!read_csv_field(field, from_csv) || from_csv != text) std::abort();
+    std::string directory;
+    append_directory_as_utf8(bytes, directory);
+    if (!is_valid_utf8(directory)) std::abort();
+    if (is_valid_utf8(bytes) && directory != bytes) std::abort();
+    if (bytes.find_first_of("\\/") == std::string::npos && directory != text) std::abort();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "linecount/report_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
+#include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 #include "platform/utf8.h"
@@ -23,14 +25,20 @@ void append_number(std::int64_t value, std::string& out) {
     out.append(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
-void append_json_text(std::string_view bytes, std::string& converted, std::string& out) {
-    converted.clear();
-    append_as_utf8(bytes, converted);
-    append_json_string(converted, out);
+// A directory text's component ends at the first "\\" or "/" when what
+// stands before it is valid UTF-8 (UTF-8 holds neither inside a character),
+// else at the first one that is not the second byte of a Shift-JIS pair.
+std::size_t component_end(std::string_view text) {
+    std::size_t first = text.find_first_of("\\/");
+    if (is_valid_utf8(text.substr(0, first))) return std::min(first, text.size());
+    std::size_t at = 0;
+    while (at < text.size() && text[at] != '\\' && text[at] != '/') {
+        at += char_length(text, at, false);
+    }
+    return std::min(at, text.size());
 }
 
-// Each component judged on its own, as each name is: a tree of UTF-8 names
-// may hold a Shift-JIS one, and its path still shows the others as they are.
+// A host path: its separator, "/", is never part of a name.
 void append_path_as_utf8(std::string_view path, std::string& out) {
     for (;;) {
         std::size_t slash = path.find('/');
@@ -44,6 +52,12 @@ void append_path_as_utf8(std::string_view path, std::string& out) {
 void append_json_path(std::string_view path, std::string& converted, std::string& out) {
     converted.clear();
     append_path_as_utf8(path, converted);
+    append_json_string(converted, out);
+}
+
+void append_json_directory(std::string_view text, std::string& converted, std::string& out) {
+    converted.clear();
+    append_directory_as_utf8(text, converted);
     append_json_string(converted, out);
 }
 
@@ -91,7 +105,7 @@ void json_row(const FileEntry& entry, const LineCounts& counts, std::string_view
     NameParts parts = split_name(name);
     std::string converted;
     out += "{\"directory\": ";
-    append_json_text(entry.dir, converted, out);
+    append_json_directory(entry.dir, converted, out);
     out += ", \"name\": ";
     append_json_string(parts.base, out);
     out += ", \"extension\": ";
@@ -108,7 +122,9 @@ void json_row(const FileEntry& entry, const LineCounts& counts, std::string_view
 void csv_row(const FileEntry& entry, const LineCounts& counts, std::string& out) {
     std::string name = as_utf8(entry.name);
     NameParts parts = split_name(name);
-    append_csv_field(as_utf8(entry.dir), out);
+    std::string directory;
+    append_directory_as_utf8(entry.dir, directory);
+    append_csv_field(directory, out);
     out += ',';
     append_csv_field(parts.base, out);
     out += ',';
@@ -189,6 +205,16 @@ void append_hex(std::string_view bytes, std::string& out) {
         unsigned char byte = static_cast<unsigned char>(c);
         out += hex_digits[byte >> 4];
         out += hex_digits[byte & 0x0F];
+    }
+}
+
+void append_directory_as_utf8(std::string_view text, std::string& out) {
+    while (!text.empty()) {
+        std::size_t end = component_end(text);
+        append_as_utf8(text.substr(0, end), out);
+        if (end == text.size()) return;
+        out += text[end];
+        text.remove_prefix(end + 1);
     }
 }
 

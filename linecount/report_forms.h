@@ -51,5 +51,10 @@ void append_json_string(std::string_view text, std::string& out);
 // a quote, a CR or an LF; as it is otherwise.
 void append_csv_field(std::string_view text, std::string& out);
 
+// A directory text in UTF-8, each of its components judged UTF-8 or not on
+// its own, as each name is: a tree of UTF-8 names may hold a Shift-JIS one,
+// and the text still shows the others as they are.
+void append_directory_as_utf8(std::string_view text, std::string& out);
+
 // Every byte as two lower-case hex digits.
 void append_hex(std::string_view bytes, std::string& out);

@@ -102,6 +102,27 @@ TEST(ReportForms, CsvHasAHeaderAndOneRowPerFileOnly) {
               "SUB\\,表,ASM,5000000000,1,2,1,4999999997\r\n");
 }
 
+TEST(ReportForms, EachComponentOfADirectoryTextIsJudgedOnItsOwn) {
+    const std::string fffd = "\xef\xbf\xbd";
+    const struct {
+        std::string text;
+        std::string utf8;
+    } cases[] = {
+        {"", ""},
+        {"a:src\\", "a:src\\"},
+        {"a:src\\ソース\\\x95\x5c\\", "a:src\\ソース\\表\\"},  // 表 ends in 0x5C
+        {"\x8a\xbf\x8e\x9a\\\x95\x5c\\", "漢字\\表\\"},
+        {"\x8a\xbf\x8e\x9a/ソース/", "漢字/ソース/"},
+        {"\xfd\\ソース\\", fffd + "\\ソース\\"},
+        {"\x88\x9f\xff", "亜" + fffd},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        append_directory_as_utf8(c.text, out);
+        EXPECT_EQ(out, c.utf8) << c.text;
+    }
+}
+
 TEST(ReportForms, HexKeepsEveryByte) {
     std::string out;
     append_hex(std::string("./\x00\x7f\x80\xff", 6), out);
