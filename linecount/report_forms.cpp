@@ -25,9 +25,10 @@ void append_number(std::int64_t value, std::string& out) {
     out.append(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
-// A directory text's component ends at the first "\\" or "/" when what
-// stands before it is valid UTF-8 (UTF-8 holds neither inside a character),
-// else at the first one that is not the second byte of a Shift-JIS pair.
+// A directory text's component ends at the first backslash or slash when
+// what stands before it is valid UTF-8 (UTF-8 holds neither inside a
+// character), else at the first one that is not the second byte of a
+// Shift-JIS pair.
 std::size_t component_end(std::string_view text) {
     std::size_t first = text.find_first_of("\\/");
     if (is_valid_utf8(text.substr(0, first))) return std::min(first, text.size());
@@ -141,7 +142,6 @@ void json_end(const FormWriter& writer, const LineCounts& total, std::string& ou
     out.erase(first, 2);  // the first ", "
     append_json_count("files", writer.rows, out);
     out += "},\n\"errors\": [";
-    std::string converted;
     for (std::size_t k = 0; k < writer.errors.size(); ++k) {
         out += k == 0 ? "\n" : ",\n";
         out += "{\"path\": ";
