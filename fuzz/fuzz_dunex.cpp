@@ -15,6 +15,9 @@
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
+// The harness is a program of its own: the names of the one it drives are its names.
+using namespace dunex;
+
 namespace {
 
 std::size_t model_char(const std::string& text, std::size_t i, bool utf8) {

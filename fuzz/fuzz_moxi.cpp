@@ -13,6 +13,9 @@
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
+// The harness is a program of its own: the names of the one it drives are its names.
+using namespace moxi;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
     std::size_t piece = 1 + input.byte() % 64;

@@ -10,6 +10,9 @@
 #include "linecount/line_report.h"
 #include "platform/text_stream.h"
 
+// The harness is a program of its own: the names of the one it drives are its names.
+using namespace vimro;
+
 namespace {
 
 LineClass model_class(const std::string& line, bool& commented) {

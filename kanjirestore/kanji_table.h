@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace moxi {
+
 constexpr int kanji_records = 1000;
 constexpr int kanji_record_bytes = 30;
 
@@ -19,3 +21,5 @@ bool load_kanji_table(const char* name, KanjiTable& table);
 
 // The text of record n; empty for a number without a record.
 std::string_view record_text(const KanjiTable& table, int n);
+
+}  // namespace moxi

@@ -5,6 +5,8 @@
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 
+namespace moxi {
+
 namespace {
 
 const char help_text[] =
@@ -20,8 +22,6 @@ const char help_text[] =
     "The manual page: man MOXI (or man moxi)\n";
 
 KanjiTable kanji_table;
-
-}  // namespace
 
 void show_usage() {
     // これは、ZEB.EXEによって変換したﾌｧｲﾙを、漢字変数対応ﾌｧｲﾙにより
@@ -42,6 +42,8 @@ void show_usage() {
         "\x96\xbc");
 }
 
+}  // namespace
+
 int moxi_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "MOXI", help_text)) return 0;
     if (argc < 2) {
@@ -61,3 +63,5 @@ int moxi_main(int argc, char** argv) {
     restore_input(kanji_table);
     return 0;
 }
+
+}  // namespace moxi

@@ -8,6 +8,8 @@
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
+namespace moxi {
+
 namespace {
 
 constexpr std::string_view prefix = "_KNJ_";
@@ -242,3 +244,5 @@ void restore_input(const KanjiTable& table) {
     while (text_read_block(input, bytes)) restore_text(scan, bytes, table);
     restore_text_end(scan, table);
 }
+
+}  // namespace moxi

@@ -7,6 +7,8 @@
 
 #include "kanjirestore/kanji_table.h"
 
+namespace moxi {
+
 // The number in the (at most) three bytes after the "_KNJ_" at p: blanks and
 // tabs skipped, one sign, digits; no digit gives 0.
 std::int16_t placeholder_number(std::string_view line, std::size_t p);
@@ -41,3 +43,5 @@ void restore_text_end(RestoreScan& scan, const KanjiTable& table);
 
 // Standard input to standard output, each line restored.
 void restore_input(const KanjiTable& table);
+
+}  // namespace moxi

@@ -8,6 +8,8 @@
 
 #include "platform/std_output.h"
 
+namespace moxi {
+
 namespace {
 
 std::unique_ptr<KanjiTable> sample_table() {
@@ -120,3 +122,5 @@ TEST(RestoreText, EveryCutGivesTheLinesRestoredWhole) {
 }
 
 }  // namespace
+
+}  // namespace moxi

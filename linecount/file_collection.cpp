@@ -5,6 +5,8 @@
 #include "platform/heap.h"
 #include "platform/walk.h"
 
+namespace vimro {
+
 namespace {
 
 const char* keep_directory_text(std::string_view dir_text) {
@@ -48,3 +50,5 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
     }
     return true;
 }
+
+}  // namespace vimro

@@ -7,6 +7,8 @@
 
 #include "linecount/file_list.h"
 
+namespace vimro {
+
 struct ArgumentSplit {
     std::string start_directory;  // empty (the current directory) or ending in "\" or "/"
     std::string file_pattern;
@@ -21,3 +23,5 @@ ArgumentSplit split_argument(std::string_view argument);
 // file_pattern, then walks each subdirectory, depth first.
 // False when memory runs out.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list);
+
+}  // namespace vimro

@@ -11,6 +11,8 @@
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 
+namespace vimro {
+
 namespace {
 
 struct SplitCase {
@@ -116,3 +118,5 @@ TEST(CollectAndReport, AFileSwappedForAFifoIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace vimro

@@ -10,6 +10,8 @@
 #include "platform/dir_search.h"
 #include "platform/heap.h"
 
+namespace vimro {
+
 struct FileEntry {
     const char* dir;  // the directory text, shared by every entry of that directory
     FileEntry* next;
@@ -44,5 +46,4 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record);
 // nodes come from the heap, and a failed allocation there ends the program.
 bool insert_file_entry(FileList& list, FileEntry* entry);
 
-// Byte by byte, each byte unsigned; a prefix sorts first.
-int compare_names(std::string_view a, std::string_view b);
+}  // namespace vimro

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vimro {
+
 namespace {
 
 struct Found {
@@ -77,3 +79,5 @@ TEST(FileList, OutOfMemoryIsReported) {
 }
 
 }  // namespace
+
+}  // namespace vimro

@@ -7,6 +7,8 @@
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
+namespace vimro {
+
 namespace {
 
 // 38 spaces, then 総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行
@@ -176,3 +178,5 @@ void report_line_counts(const FileList& list) {
                wide(total.comment_lines), wide(total.commented_statements),
                wide(total.blank_lines));
 }
+
+}  // namespace vimro

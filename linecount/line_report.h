@@ -9,6 +9,8 @@
 #include "linecount/file_list.h"
 #include "platform/text_stream.h"
 
+namespace vimro {
+
 // Exact counts, printed in full.
 struct LineCounts {
     std::int64_t total_lines = 0;
@@ -56,3 +58,5 @@ bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts);
 
 // The header, one row per entry in list order, and the total row.
 void report_line_counts(const FileList& list);
+
+}  // namespace vimro

@@ -10,6 +10,8 @@
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
+namespace vimro {
+
 namespace {
 
 struct ClassifyCase {
@@ -204,3 +206,5 @@ TEST_F(LineCountTest, CountsWiderThanTheirFieldsMoveTheRestOfTheRow) {
 }
 
 }  // namespace
+
+}  // namespace vimro

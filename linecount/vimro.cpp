@@ -9,6 +9,8 @@
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 
+namespace vimro {
+
 namespace {
 
 // ファイル名抽出中・・・
@@ -48,6 +50,8 @@ void note_ignored_arguments(int ignored) {
 const char out_of_memory_message[] =
     "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 
+namespace {
+
 void show_usage() {
     // アセンブラソースカウントプログラム\n
     write_line(
@@ -62,6 +66,8 @@ void show_usage() {
     write_line("\x97\xe1\n");
     write_line("    vimro a:\\*.asm");
 }
+
+}  // namespace
 
 int vimro_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
@@ -79,3 +85,5 @@ int vimro_main(int argc, char** argv) {
     report_line_counts(list);
     return 0;
 }
+
+}  // namespace vimro

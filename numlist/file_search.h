@@ -7,6 +7,8 @@
 
 #include "numlist/numbered_display.h"
 
+namespace dunex {
+
 struct PathParts {
     std::string drive;      // "A:" or empty
     std::string directory;  // without drive and trailing backslash, or empty
@@ -20,5 +22,4 @@ PathParts split_path(std::string_view argument);
 
 void list_file_argument(std::string_view argument, const ListingOptions& options);
 
-void search_and_list(const std::string& drive, const std::string& directory,
-                     const std::string& name_pattern, const ListingOptions& options);
+}  // namespace dunex

@@ -10,6 +10,8 @@
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 
+namespace dunex {
+
 namespace {
 
 struct SplitCase {
@@ -88,3 +90,5 @@ TEST(SearchAndList, AnEntrySwappedAfterTheSearchIsRefusedAndReported) {
 }
 
 }  // namespace
+
+}  // namespace dunex

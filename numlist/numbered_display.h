@@ -9,6 +9,8 @@
 
 #include "platform/std_output.h"
 
+namespace dunex {
+
 // The largest count: as many lines as any file has, a row no line fills.
 constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
 
@@ -45,13 +47,6 @@ struct LineListing {
 void list_file(std::string_view directory_text, std::string_view name,
                const ListingOptions& options);
 
-void start_listing(LineListing& listing);
-// Lists the lines of the next bytes of a file, which may end inside a line;
-// false once lines_to_show lines are listed. list_text_end ends a last line
-// without LF.
-bool list_text(LineListing& listing, std::string_view bytes, const ListingOptions& options);
-void list_text_end(LineListing& listing, const ListingOptions& options);
-
 // One line's whole text (no LF) as its row or rows, under number.
 void write_listing_line(std::string_view text, const LineNumber& number,
                         const ListingOptions& options);
@@ -60,3 +55,5 @@ void write_listing_line(std::string_view text, const LineNumber& number,
 // valid UTF-8; cut says that the line goes on, so that a character its end cuts
 // counts as valid.
 bool is_utf8_head(std::string_view head, bool cut);
+
+}  // namespace dunex

@@ -10,6 +10,8 @@
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
+namespace dunex {
+
 namespace {
 
 ListingOptions folding(std::int64_t column, bool no_numbers = false) {
@@ -227,3 +229,5 @@ TEST_F(ListFileTest, TheEncodingIsChosenOnTheFirst64KiB) {
 }
 
 }  // namespace
+
+}  // namespace dunex
