@@ -13,6 +13,7 @@
 #include "numlist/option_scan.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 // The harness is a program of its own: the names of the one it drives are its names.

@@ -11,6 +11,7 @@
 #include "kanjirestore/kanji_table.h"
 #include "kanjirestore/restore.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 // The harness is a program of its own: the names of the one it drives are its names.

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "linecount/file_collection.h"
 #include "linecount/line_report.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 // The harness is a program of its own: the names of the one it drives are its names.

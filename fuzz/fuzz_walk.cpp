@@ -18,6 +18,7 @@
 #include "numlist/file_search.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "kanjirestore/kanji_table.h"
 #include "kanjirestore/restore.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 namespace {

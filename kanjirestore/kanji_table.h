@@ -11,6 +11,9 @@ constexpr int kanji_record_bytes = 30;
 
 struct KanjiTable {
     char records[kanji_records][kanji_record_bytes];  // at most 29 bytes and a NUL each
+    // The records read. Restoring never looks at it (a number past the last
+    // record selects an empty one); it stays as the one word of what loading
+    // found, which the checks of the loaders read.
     std::int16_t record_count;
 };
 

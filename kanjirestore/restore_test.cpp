@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/std_output.h"
+#include "platform/testing.h"
 
 namespace moxi {
 

@@ -17,6 +17,8 @@ struct FileEntry {
     FileEntry* next;
     FileEntry* prev;
     const char* name;  // as the search returned it
+    // As the search found them. The report shows none of them; they stay as the
+    // record of a found file, and the head's size is the list's own count.
     std::uint16_t time;
     std::uint16_t date;
     std::uint32_t size;  // in the head sentinel: the number of linked entries

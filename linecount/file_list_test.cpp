@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
+
 namespace vimro {
 
 namespace {

@@ -7,6 +7,7 @@
 #include "linecount/file_collection.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 

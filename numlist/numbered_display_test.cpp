@@ -6,6 +6,7 @@
 
 #include "platform/host.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"

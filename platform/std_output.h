@@ -53,7 +53,3 @@ void out_flush();
 
 // A host text, such as a --help text, as it is: LF line ends, no translation.
 void out_host_text(std::string_view text);
-
-// Test seam: output is collected in memory until capture ends.
-void out_capture_begin();
-std::string out_capture_end();

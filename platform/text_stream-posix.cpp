@@ -9,6 +9,7 @@
 #include "platform/host_directory.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 namespace {

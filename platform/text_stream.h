@@ -48,7 +48,3 @@ bool text_read_block(TextStream& stream, std::string_view& bytes);
 // grows with the line: for callers that need a line whole). Valid until the
 // next read. False at the end.
 bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line);
-
-// Test seam: the size of the blocks read from the host for streams opened from
-// now on (0: the normal 128 KiB), so that small inputs cross block boundaries.
-void set_text_block_bytes(std::size_t bytes);
