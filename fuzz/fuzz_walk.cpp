@@ -150,7 +150,8 @@ void check_vimro(const Tree& tree) {
 
 void check_dunex() {
     out_capture_begin();
-    dunex::list_file_argument("*.*", dunex::ListingOptions());
+    dunex::ListingState state;
+    dunex::list_file_argument("*.*", dunex::ListingOptions(), state);
     std::string out = out_capture_end();
     std::set<int> seen;
     // Each file: form feed, "   ", CR LF, its header, CR LF, "      1: F<n>" CR LF.

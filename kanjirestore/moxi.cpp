@@ -21,8 +21,6 @@ const char help_text[] =
     "\n"
     "The manual page: man MOXI (or man moxi)\n";
 
-KanjiTable kanji_table;
-
 void show_usage() {
     // これは、ZEB.EXEによって変換したﾌｧｲﾙを、漢字変数対応ﾌｧｲﾙにより
     write_line(
@@ -50,7 +48,8 @@ int moxi_main(int argc, char** argv) {
         show_usage();
         return 0;
     }
-    if (!load_kanji_table(argv[1], kanji_table)) {
+    KanjiTable table{};  // every record zero until loaded
+    if (!load_kanji_table(argv[1], table)) {
         // %s はありません。\n
         out_printf("%s \x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\n", argv[1]);
         // 漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n
@@ -60,7 +59,7 @@ int moxi_main(int argc, char** argv) {
             "\n");
         return 1;
     }
-    restore_input(kanji_table);
+    restore_input(table);
     return 0;
 }
 

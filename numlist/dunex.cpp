@@ -101,7 +101,8 @@ int dunex_main(int argc, char** argv) {
     ListingOptions options;
     int first_file_index = scan_options(argc, argv, options);
     note_shifted_patterns(argc, argv, first_file_index);
-    for (int i = first_file_index; i < argc; ++i) list_file_argument(argv[i], options);
+    ListingState state;  // every file's listing shares its stream and buffers
+    for (int i = first_file_index; i < argc; ++i) list_file_argument(argv[i], options, state);
     return 0;
 }
 

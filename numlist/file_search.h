@@ -20,6 +20,7 @@ struct PathParts {
 // the extension is what follows the last dot of the last component.
 PathParts split_path(std::string_view argument);
 
-void list_file_argument(std::string_view argument, const ListingOptions& options);
+void list_file_argument(std::string_view argument, const ListingOptions& options,
+                        ListingState& state);
 
 }  // namespace dunex

@@ -17,18 +17,6 @@ constexpr std::size_t head_bytes = 64 * 1024;
 
 const char indent[] = "      ";  // the width of the number prefix
 
-// Every file shares the stream's block and the listing's buffer.
-struct ListingState {
-    TextStream stream;
-    LineListing listing;
-    std::string path;
-};
-
-ListingState& listing_state() {
-    static ListingState state;
-    return state;
-}
-
 // The UTF-8 character at p: its length when valid, 0 when p begins none, -1
 // when the bytes there are the valid start of one that runs past available.
 int utf8_char(const unsigned char* p, std::size_t available) {
@@ -307,8 +295,7 @@ void write_listing_line(std::string_view text, const LineNumber& number,
 }
 
 void list_file(std::string_view directory_text, std::string_view name,
-               const ListingOptions& options) {
-    ListingState& state = listing_state();
+               const ListingOptions& options, ListingState& state) {
     state.path.assign(directory_text);
     state.path += '\\';
     state.path += name;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/std_output.h"
+#include "platform/text_stream.h"
 
 namespace dunex {
 
@@ -42,10 +43,18 @@ struct LineListing {
     RowFold fold;
 };
 
+// What the listings of all files share, made once by the program and handed
+// to each: the stream with its block, the line being listed, the path.
+struct ListingState {
+    TextStream stream;
+    LineListing listing;
+    std::string path;
+};
+
 // Lists directory_text + "\" + name: every line, of any length, one numbered
 // line shown whole up to its first NUL; a file that cannot be opened lists nothing.
 void list_file(std::string_view directory_text, std::string_view name,
-               const ListingOptions& options);
+               const ListingOptions& options, ListingState& state);
 
 // One line's whole text (no LF) as its row or rows, under number.
 void write_listing_line(std::string_view text, const LineNumber& number,

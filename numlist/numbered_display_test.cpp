@@ -130,11 +130,12 @@ class ListFileTest : public ::testing::Test {
     std::string listing(const std::string& bytes, const ListingOptions& options) {
         tree.write("F.C", bytes);
         out_capture_begin();
-        list_file("", "F.C", options);
+        list_file("", "F.C", options, state);
         return out_capture_end();
     }
     TempTree tree;
     WorkingDirectory here{tree.root()};
+    ListingState state;
 };
 
 TEST_F(ListFileTest, LimitsLongLinesNulsAndCarriageReturns) {
@@ -163,7 +164,7 @@ TEST_F(ListFileTest, LimitsLongLinesNulsAndCarriageReturns) {
 
 TEST_F(ListFileTest, AFileGoneBeforeItsListingListsNothingAndIsReported) {
     out_capture_begin();
-    list_file("", "GONE.C", ListingOptions{});
+    list_file("", "GONE.C", ListingOptions{}, state);
     EXPECT_EQ(out_capture_end(), "");
     EXPECT_EQ(host_problem_count(), 1);
 }

@@ -14,7 +14,14 @@ enum class LineEnds {
 
 enum class WhenMissing { report, quiet };
 
+// Owns its file: going out of scope closes it, as text_close does, and a
+// stream that opens another file closes the one it had first. Not copied.
 struct TextStream {
+    TextStream() = default;
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    ~TextStream();
+
     int fd = -1;
     LineEnds line_ends = LineEnds::drop_every_cr;
     std::unique_ptr<char[]> buffer;
