@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr std::string_view prefix = "_KNJ_";
 constexpr std::size_t placeholder_bytes = 8;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

@@ -17,7 +17,7 @@ namespace {
 
 struct SplitCase {
     const char* argument;
-    const char* start_directory;
+    const char* dir_text;
     const char* file_pattern;
 };
 
@@ -39,7 +39,7 @@ TEST(SplitArgument, AtTheRightmostBackslashOrColon) {
     };
     for (const SplitCase& c : cases) {
         ArgumentSplit split = split_argument(c.argument);
-        EXPECT_EQ(split.start_directory, c.start_directory) << c.argument;
+        EXPECT_EQ(split.dir_text, c.dir_text) << c.argument;
         EXPECT_EQ(split.file_pattern, c.file_pattern) << c.argument;
     }
 }

@@ -107,7 +107,8 @@ void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts) {
                 ++p;
                 continue;
             }
-            if (first == '\0' || first == '\r') {
+            // No CR comes here: the stream drops every CR (LineEnds::drop_every_cr).
+            if (first == '\0') {
                 scan.kind = LineKind{LineClass::blank_line, false};
                 scan.phase = LinePhase::settled;
             } else if (first == ';') {

@@ -47,8 +47,9 @@ struct LineScan {
     LineKind kind{LineClass::blank_line, false};
 };
 
-// Counts the lines of the next bytes of a text, which may end inside a line;
-// count_text_end counts a last line without LF.
+// Counts the lines of the next bytes of a text as the stream delivers them,
+// every CR dropped, which may end inside a line; count_text_end counts a last
+// line without LF.
 void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts);
 void count_text_end(LineScan& scan, LineCounts& counts);
 

@@ -81,7 +81,7 @@ int vimro_main(int argc, char** argv) {
     if (!start_file_list(list)) end_out_of_memory();
     ArgumentSplit split = split_argument(argv[pattern_index]);
     write_line(collecting);
-    if (!collect_files(split.start_directory, split.file_pattern, list)) end_out_of_memory();
+    if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
     report_line_counts(list);
     return 0;
 }

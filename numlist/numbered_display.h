@@ -3,24 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
+#include "numlist/option_scan.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
 namespace dunex {
-
-// The largest count: as many lines as any file has, a row no line fills.
-constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
-
-struct ListingOptions {
-    std::int64_t lines_to_show = no_limit;
-    bool fold_on = false;
-    std::int64_t fold_column = 0;  // 0 never breaks
-    bool no_numbers = false;
-};
 
 // Where the folding of the line being listed stands when a block ends inside
 // it: the characters are those of the line's own encoding.

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/dos_text.h"
+
 namespace dunex {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 bool is_number_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Leading blanks, one sign, decimal digits: the absolute value of the number,
 // exact; no digit gives 0, and a number too large for the counter gives the
