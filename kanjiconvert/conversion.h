@@ -27,7 +27,4 @@ int records_for(std::size_t identifier_bytes);
 // placeholder a record, so that one longer than 28 bytes comes back whole.
 Conversion convert_source(std::string_view source);
 
-// The line (from 1) on which the byte at offset stands.
-int line_of(std::string_view text, std::size_t offset);
-
 }  // namespace zeb
