@@ -71,7 +71,6 @@ bool replace_identifier(Converter& c, std::string_view identifier) {
         known = c.placeholders.emplace(identifier, placeholders_for(c.result.record_count, count))
                     .first;
         c.result.record_count += count;
-        ++c.result.identifier_count;
         c.result.table.append(identifier);
         c.result.table += "\r\n";
     }

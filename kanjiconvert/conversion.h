@@ -12,7 +12,6 @@ constexpr int max_records = 1000;
 struct Conversion {
     std::string converted;
     std::string table;  // one identifier a line, CR LF, in number order
-    int identifier_count = 0;
     int record_count = 0;
     // Empty when converted; else why not, one line that names the line number.
     std::string refusal;
