@@ -14,7 +14,7 @@
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 
-// The harness is a program of its own: the names of the one it drives are its names.
+// This harness drives one program: its names, unqualified.
 using namespace moxi;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

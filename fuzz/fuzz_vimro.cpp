@@ -11,7 +11,7 @@
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 
-// The harness is a program of its own: the names of the one it drives are its names.
+// This harness drives one program: its names, unqualified.
 using namespace vimro;
 
 namespace {
