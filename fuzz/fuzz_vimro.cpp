@@ -11,8 +11,12 @@
 #include "linecount/line_report.h"
 #include "linecount/report_forms.h"
 #include "platform/dos_text.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "platform/utf8.h"
+
+// This harness drives one program: its names, unqualified.
+using namespace vimro;
 
 namespace {
 
@@ -121,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput input{data, size};
     std::string argument = input.field();
     ArgumentSplit split = split_argument(argument);
-    std::string rejoined = split.start_directory + split.file_pattern;
+    std::string rejoined = split.dir_text + split.file_pattern;
     if (rejoined != argument && rejoined != argument.substr(0, argument.rfind(':') + 1) + "\\" +
                                                 argument.substr(argument.rfind(':') + 1)) {
         std::abort();

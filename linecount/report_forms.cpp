@@ -9,6 +9,8 @@
 #include "platform/text_stream.h"
 #include "platform/utf8.h"
 
+namespace vimro {
+
 namespace {
 
 const char csv_header[] =
@@ -274,3 +276,5 @@ void report_in_form(const FileList& list, ReportForm form) {
     }
     form_total(writer, total);
 }
+
+}  // namespace vimro

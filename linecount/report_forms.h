@@ -11,6 +11,8 @@
 #include "linecount/file_list.h"
 #include "linecount/line_report.h"
 
+namespace vimro {
+
 enum class ReportForm { designed, json, csv };
 
 // --json and --csv name their forms; every other argument is the designed one's.
@@ -58,3 +60,5 @@ void append_directory_as_utf8(std::string_view text, std::string& out);
 
 // Every byte as two lower-case hex digits.
 void append_hex(std::string_view bytes, std::string& out);
+
+}  // namespace vimro

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/std_output.h"
+#include "platform/testing.h"
+
+namespace vimro {
 
 namespace {
 
@@ -130,3 +133,5 @@ TEST(ReportForms, HexKeepsEveryByte) {
 }
 
 }  // namespace
+
+}  // namespace vimro

@@ -10,6 +10,8 @@
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 
+namespace vimro {
+
 namespace {
 
 // ファイル名抽出中・・・
@@ -56,6 +58,8 @@ void note_ignored_arguments(int ignored) {
 const char out_of_memory_message[] =
     "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 
+namespace {
+
 void show_usage() {
     // アセンブラソースカウントプログラム\n
     write_line(
@@ -70,6 +74,8 @@ void show_usage() {
     write_line("\x97\xe1\n");
     write_line("    vimro a:\\*.asm");
 }
+
+}  // namespace
 
 int vimro_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
@@ -88,7 +94,7 @@ int vimro_main(int argc, char** argv) {
     if (!start_file_list(list)) end_out_of_memory();
     ArgumentSplit split = split_argument(argv[pattern_index]);
     if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_files(split.start_directory, split.file_pattern, list)) end_out_of_memory();
+    if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
     if (form == ReportForm::designed) {
         report_line_counts(list);
     } else {
@@ -96,3 +102,5 @@ int vimro_main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace vimro

@@ -16,6 +16,8 @@
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
+namespace vimro {
+
 namespace {
 
 TEST(Vimro, EveryFailedAllocationWritesItsMessageAndEndsWithStatusOne) {
@@ -118,3 +120,5 @@ TEST(Vimro, TheFormsListFilesThatDidNotOpenOrFailedMidway) {
 }
 
 }  // namespace
+
+}  // namespace vimro

@@ -11,6 +11,7 @@
 #include "platform/host_directory.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -21,6 +21,7 @@ int read_failure_error = 0;
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
 void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string_view name) {
+    text_close(stream);
     stream.fd = fd;
     stream.line_ends = line_ends;
     if (!stream.buffer || stream.block_bytes != block_bytes) {
@@ -192,6 +193,8 @@ void text_close(TextStream& stream) {
     if (stream.fd > STDIN_FILENO) close(stream.fd);
     stream.fd = -1;
 }
+
+TextStream::~TextStream() { text_close(*this); }
 
 int text_read_line(TextStream& stream, char* line, int limit) {
     std::size_t want = limit > 1 ? static_cast<std::size_t>(limit - 1) : 0;

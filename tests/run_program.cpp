@@ -13,6 +13,7 @@
 
 #include "platform/heap.h"
 #include "platform/host.h"
+#include "platform/testing.h"
 #include "tests/temp_tree.h"
 
 namespace {
