@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
     platform_start("MOXI");
     platform_arguments(argc, argv);
-    dos_exit(moxi_main(argc, argv));
+    dos_exit(moxi::moxi_main(argc, argv));
 }

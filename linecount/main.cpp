@@ -2,7 +2,7 @@
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
-    platform_start("vimro", out_of_memory_message);
+    platform_start("vimro", vimro::out_of_memory_message);
     platform_arguments(argc, argv);
-    dos_exit(vimro_main(argc, argv));
+    dos_exit(vimro::vimro_main(argc, argv));
 }

@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
     platform_start("dunex");
     platform_arguments(argc, argv);
-    dos_exit(dunex_main(argc, argv));
+    dos_exit(dunex::dunex_main(argc, argv));
 }

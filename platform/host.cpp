@@ -9,6 +9,7 @@
 #include "platform/host_io.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ const char* program_name_text = "dos";
 const char* out_of_memory_text = nullptr;
 int problems = 0;
 bool ending_out_of_memory = false;
+thread_local std::string last_reason;
 
 void write_to_stderr(std::string_view line) {
     int ignored = 0;
@@ -63,13 +65,22 @@ void report_host_problem_text(std::string_view what, std::string_view reason) {
     line += '\n';
     write_to_stderr(line);
     ++problems;
+    last_reason.assign(reason.data(), reason.size());
 }
+
+const std::string& last_problem_reason() { return last_reason; }
+
+void forget_last_problem() { last_reason.clear(); }
 
 void report_host_problem(std::string_view what, int error_number) {
     // The host ran out of memory for the program (a directory stream's buffer):
     // the same end as for the program's own allocations.
     if (error_number == ENOMEM) end_out_of_memory();
     report_host_problem_text(what, error_reason(error_number));
+}
+
+void set_out_of_memory_line(const char* out_of_memory_line) {
+    out_of_memory_text = out_of_memory_line;
 }
 
 void write_note(std::string_view text) {

@@ -8,14 +8,19 @@
 #include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
+#include "platform/testing.h"
+#include "platform/text_stream.h"
 
 namespace {
 
 constexpr std::size_t default_block_bytes = 128 * 1024;
 std::size_t block_bytes = default_block_bytes;
+long reads_before_failure = -1;
+int read_failure_error = 0;
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
 void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::string_view name) {
+    text_close(stream);
     stream.handle = handle;
     stream.line_ends = line_ends;
     if (!stream.buffer || stream.block_bytes != block_bytes) {
@@ -28,6 +33,7 @@ void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::str
     stream.held_cr = false;
     stream.is_directory = false;
     stream.name.assign(name.data(), name.size());
+    stream.problem.clear();
 }
 
 std::size_t drop_every_cr(char* bytes, std::size_t length) {
@@ -68,6 +74,14 @@ std::size_t drop_cr_before_lf(char* bytes, std::size_t length) {
     return static_cast<std::size_t>(out - bytes);
 }
 
+std::ptrdiff_t read_block(HostHandle handle, char* into, std::size_t length, int& error_number) {
+    if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
+        error_number = read_failure_error;
+        return -1;
+    }
+    return read_handle(handle, into, length, error_number);
+}
+
 // Reads and cooks the next block; false once nothing more is to come.
 bool refill(TextStream& stream) {
     char* base = stream.buffer.get();
@@ -79,13 +93,14 @@ bool refill(TextStream& stream) {
             stream.held_cr = false;
         }
         int error_number = 0;
-        std::ptrdiff_t n =
-            read_handle(stream.handle, base + held, stream.block_bytes, error_number);
+        std::ptrdiff_t n = read_block(stream.handle, base + held, stream.block_bytes, error_number);
         if (n < 0 && error_number == EISDIR) {
             stream.is_directory = true;
             n = 0;
         } else if (n < 0) {
+            forget_last_problem();
             report_host_problem(stream.name, error_number);
+            stream.problem = last_problem_reason();
             n = 0;
         }
         std::size_t fresh = static_cast<std::size_t>(n);
@@ -131,21 +146,29 @@ static std::string typed_host_text(const ParsedPath& parsed, std::string_view pa
 
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing) {
+    forget_last_problem();
+    stream.problem.clear();
     ParsedPath parsed = parse_dos_path(path);
     int directory = -1;
     Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
     if (found == Lookup::found &&
         (parsed.last.empty() || parsed.last == "." || parsed.last == "..")) {
+        stream.name = typed_host_text(parsed, path);
         return false;
     }
     std::string shown;
     HostHandle handle = found == Lookup::found
                             ? open_in_directory(directory, parsed.last, found, shown)
                             : no_handle;
+    if (shown.empty()) shown = typed_host_text(parsed, path);
     if (found == Lookup::missing && when_missing == WhenMissing::report) {
-        report_host_problem(shown.empty() ? typed_host_text(parsed, path) : shown, ENOENT);
+        report_host_problem(shown, ENOENT);
     }
-    if (handle == no_handle) return false;
+    if (handle == no_handle) {
+        stream.name = shown;
+        stream.problem = last_problem_reason();
+        return false;
+    }
     prepare(stream, handle, line_ends, shown);
     // The first block is read at once: a directory refuses it, which spares a
     // status call for every file a user names.
@@ -169,6 +192,8 @@ void text_close(TextStream& stream) {
     if (stream.handle != standard_handle(0)) close_handle(stream.handle);
     stream.handle = no_handle;
 }
+
+TextStream::~TextStream() { text_close(*this); }
 
 int text_read_line(TextStream& stream, char* line, int limit) {
     std::size_t want = limit > 1 ? static_cast<std::size_t>(limit - 1) : 0;
@@ -219,6 +244,11 @@ bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_vi
     }
     line = spill;
     return true;
+}
+
+void fail_text_read_after(long reads, int error_number) {
+    reads_before_failure = reads;
+    read_failure_error = error_number;
 }
 
 void set_text_block_bytes(std::size_t bytes) {

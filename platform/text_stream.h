@@ -15,7 +15,14 @@ enum class LineEnds {
 
 enum class WhenMissing { report, quiet };
 
+// Owns its file: going out of scope closes it, as text_close does, and a
+// stream that opens another file closes the one it had first. Not copied.
 struct TextStream {
+    TextStream() = default;
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    ~TextStream();
+
     std::intptr_t handle = -1;  // the host's: a descriptor, a HANDLE
     LineEnds line_ends = LineEnds::drop_every_cr;
     std::unique_ptr<char[]> buffer;
@@ -25,11 +32,14 @@ struct TextStream {
     bool host_ended = false;
     bool held_cr = false;  // a CR at a block's end waits for the next byte
     bool is_directory = false;
-    std::string name;  // the path as the host sees it, for reports
+    std::string name;     // the path as the host sees it, for reports; set by a failed open too
+    std::string problem;  // the reason reported for the last open or a read, empty when none
 };
 
 // Fails when the path does not resolve, names a directory or cannot be opened;
-// a failure other than absence is always reported, absence unless quiet.
+// a failure other than absence is always reported, absence unless quiet. A
+// read that fails later ends the stream as its end does, and is reported.
+// Either way problem holds the reason reported.
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing = WhenMissing::report);
 void text_open_stdin(TextStream& stream, LineEnds line_ends);
@@ -49,7 +59,3 @@ bool text_read_block(TextStream& stream, std::string_view& bytes);
 // grows with the line: for callers that need a line whole). Valid until the
 // next read. False at the end.
 bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line);
-
-// Test seam: the size of the blocks read from the host for streams opened from
-// now on (0: the normal 128 KiB), so that small inputs cross block boundaries.
-void set_text_block_bytes(std::size_t bytes);

@@ -1,13 +1,45 @@
-// What only a POSIX host reaches: a pipe through the links of /dev/fd.
+// What only a POSIX host has: descriptors reused by number, a pipe through the
+// links of /dev/fd.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "platform/host.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "tests/temp_tree.h"
 
 namespace {
+
+bool descriptor_open(std::intptr_t fd) { return fcntl(static_cast<int>(fd), F_GETFD) != -1; }
+
+TEST(TextStreamPosix, AStreamClosesItsFileOnceWhenItGoesOrOpensAgain) {
+    TempTree tree;
+    WorkingDirectory here(tree.root());
+    tree.write("A", "a\n");
+    tree.write("B", "b\n");
+    std::intptr_t first = -1;
+    {
+        TextStream stream;
+        ASSERT_TRUE(text_open(stream, "A", LineEnds::drop_every_cr));
+        first = stream.handle;
+        ASSERT_TRUE(text_open(stream, "B", LineEnds::drop_every_cr));  // A's file is closed
+        EXPECT_FALSE(descriptor_open(first));
+        EXPECT_TRUE(descriptor_open(stream.handle));
+        first = stream.handle;
+    }
+    EXPECT_FALSE(descriptor_open(first));  // closed as the stream went
+    int reused = -1;
+    {
+        TextStream stream;
+        ASSERT_TRUE(text_open(stream, "A", LineEnds::drop_every_cr));
+        text_close(stream);
+        reused = open("/dev/null", O_RDONLY);  // takes the number just given back
+    }
+    EXPECT_TRUE(descriptor_open(reused));  // a closed stream closes nothing more
+    close(reused);
+}
 
 TEST(TextStreamPosix, AHostPathMayReachAPipeThroughLinks) {
     reset_platform_state();

@@ -11,6 +11,7 @@
 
 #include "platform/heap.h"
 #include "platform/host.h"
+#include "platform/testing.h"
 #include "tests/run_program.h"
 #include "tests/temp_tree.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/testing.h"
 #include "tests/temp_tree.h"
 
 namespace {
