@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,14 @@
 #include "platform/host_directory.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
 const char* program_name_text = "dos";
 const char* out_of_memory_text = nullptr;
-int problems = 0;
+std::atomic<int> problems{0};
+thread_local std::string* held_problems = nullptr;
 bool ending_out_of_memory = false;
 
 void write_to_stderr(std::string_view line) {
@@ -62,6 +65,8 @@ void platform_start(const char* program_name, const char* out_of_memory_line) {
 }
 
 void end_out_of_memory() {
+    // A worker may not touch the output: the main thread ends the run for it.
+    if (on_worker_thread()) end_worker_out_of_memory();
     // The flush may need memory itself (a terminal's conversion): if it fails
     // again the output is given up, and the line on standard error still goes.
     if (!ending_out_of_memory) {
@@ -84,9 +89,17 @@ void report_host_problem_text(std::string_view what, std::string_view reason) {
     line += ": ";
     line.append(reason.data(), reason.size());
     line += '\n';
-    write_to_stderr(line);
+    if (held_problems != nullptr) {
+        held_problems->append(line);
+    } else {
+        write_to_stderr(line);
+    }
     ++problems;
 }
+
+void hold_host_problems(std::string* held) { held_problems = held; }
+
+void write_held_problems(const std::string& held) { write_to_stderr(held); }
 
 void report_host_problem(std::string_view what, int error_number) {
     // The host ran out of memory for the program (a directory stream's buffer):

@@ -16,20 +16,23 @@ namespace {
 constexpr std::size_t default_block_bytes = 128 * 1024;
 std::size_t block_bytes = default_block_bytes;
 
-// The first byte of the buffer is kept free for a CR held back from the block before.
-void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string_view name) {
+// The block is allocated at the first read, on the thread that reads.
+void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string&& name) {
     stream.fd = fd;
     stream.line_ends = line_ends;
-    if (!stream.buffer || stream.block_bytes != block_bytes) {
-        stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
-        stream.block_bytes = block_bytes;
-    }
     stream.start = 0;
     stream.end = 0;
     stream.host_ended = false;
     stream.held_cr = false;
     stream.is_directory = false;
-    stream.name.assign(name.data(), name.size());
+    stream.name = std::move(name);
+}
+
+// The first byte of the buffer is kept free for a CR held back from the block before.
+void allocate_block(TextStream& stream) {
+    if (stream.buffer && stream.block_bytes == block_bytes) return;
+    stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
+    stream.block_bytes = block_bytes;
 }
 
 std::size_t drop_every_cr(char* bytes, std::size_t length) {
@@ -79,6 +82,8 @@ ssize_t read_block(int fd, char* into, std::size_t length) {
 
 // Reads and cooks the next block; false once nothing more is to come.
 bool refill(TextStream& stream) {
+    if (stream.fd < 0) return false;
+    allocate_block(stream);
     char* base = stream.buffer.get();
     while (!stream.host_ended) {
         std::size_t held = 0;
@@ -136,8 +141,7 @@ static std::string typed_host_text(const ParsedPath& parsed, std::string_view pa
     return text;
 }
 
-bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
-               WhenMissing when_missing) {
+bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_missing) {
     ParsedPath parsed = parse_dos_path(path);
     int directory = drive_root;
     Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
@@ -151,7 +155,21 @@ bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
         report_host_problem(shown.empty() ? typed_host_text(parsed, path) : shown, ENOENT);
     }
     if (fd < 0) return false;
-    prepare(stream, fd, line_ends, shown);
+    file.fd = fd;
+    file.name = std::move(shown);
+    return true;
+}
+
+void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends) {
+    prepare(stream, file.fd, line_ends, std::move(file.name));
+    file.fd = -1;
+}
+
+bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
+               WhenMissing when_missing) {
+    OpenedFile file;
+    if (!text_open_file(file, path, when_missing)) return false;
+    text_start(stream, file, line_ends);
     // The first block is read at once: a directory refuses it, which spares a
     // status call for every file a user names.
     refill(stream);

@@ -1,0 +1,132 @@
+#include "linecount/parallel_count.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/host.h"
+
+namespace {
+
+constexpr std::size_t most_workers = 16;
+constexpr std::size_t slots_per_worker = 4;
+// One more worker is woken only when each awake one has a few files waiting:
+// a small file is counted faster than a sleeping thread wakes.
+constexpr std::size_t files_per_wake = 4;
+
+CountSlot& slot_of(ParallelCount& count, std::size_t file) {
+    return count.slots[file % count.slots.size()];
+}
+
+// A worker's life: the next opened file in list order, counted without the lock.
+void count_for_main_thread(ParallelCount& count) {
+    TextStream stream;  // one block for every file this worker reads
+    std::unique_lock<std::mutex> lock(count.signal.lock);
+    for (;;) {
+        while (count.taken < count.opened &&
+               slot_of(count, count.taken).state != SlotState::opened) {
+            ++count.taken;
+        }
+        if (count.taken < count.opened) {
+            CountSlot& slot = slot_of(count, count.taken++);
+            slot.state = SlotState::taken;
+            lock.unlock();
+            hold_host_problems(&slot.problems);
+            bool counted = count_opened_file(stream, slot.file, slot.counts);
+            hold_host_problems(nullptr);
+            lock.lock();
+            slot.state = counted ? SlotState::counted : SlotState::not_counted;
+            count.signal.work_done.notify_one();
+            continue;
+        }
+        if (count.finished) return;
+        ++count.sleeping;
+        count.signal.work_ready.wait(lock);
+        --count.sleeping;
+    }
+}
+
+// Keeps every slot busy: the files are opened here, in list order, so that the
+// directory caches stay on this thread and the open problems keep their order.
+void open_ahead(ParallelCount& count) {
+    while (count.opened < count.total && count.opened - count.handed < count.slots.size()) {
+        CountSlot& slot = slot_of(count, count.opened);
+        slot.entry = count.next_entry;
+        count.next_entry = count.next_entry->next;
+        slot.problems.clear();
+        slot.counts = LineCounts();
+        count.path.assign(slot.entry->dir);
+        count.path += slot.entry->name;
+        hold_host_problems(&slot.problems);
+        bool opened = text_open_file(slot.file, count.path);
+        hold_host_problems(nullptr);
+        std::lock_guard<std::mutex> hold(count.signal.lock);
+        slot.state = opened ? SlotState::opened : SlotState::not_counted;
+        ++count.opened;
+        std::size_t busy = count.threads.size() - count.sleeping;
+        if (count.sleeping > 0 && count.opened - count.taken >= files_per_wake * (busy + 1)) {
+            count.signal.work_ready.notify_one();
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t counting_workers(const FileList& list) {
+    std::size_t files = 0;
+    for (const FileEntry* entry = list.head->next; entry->next != nullptr && files < most_workers;
+         entry = entry->next) {
+        ++files;
+    }
+    std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
+    return std::min({cpus, most_workers, files});
+}
+
+bool start_parallel_count(ParallelCount& count, const FileList& list, std::size_t workers) {
+    count.next_entry = list.head->next;
+    for (const FileEntry* entry = count.next_entry; entry->next != nullptr; entry = entry->next) {
+        ++count.total;
+    }
+    count.slots.resize(workers * slots_per_worker);
+    start_workers(count.signal, count.threads, workers, [&count] { count_for_main_thread(count); });
+    return !count.threads.empty();
+}
+
+bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& counts,
+                  bool& counted) {
+    if (count.handed == count.total) return false;
+    open_ahead(count);
+    CountSlot& slot = slot_of(count, count.handed);
+    {
+        std::unique_lock<std::mutex> lock(count.signal.lock);
+        // Fewer files wait than would wake a worker: one must come for them.
+        if (slot.state == SlotState::opened && count.sleeping == count.threads.size()) {
+            count.signal.work_ready.notify_one();
+        }
+        count.signal.work_done.wait(lock, [&] {
+            return slot.state == SlotState::counted || slot.state == SlotState::not_counted ||
+                   count.signal.out_of_memory;
+        });
+        if (count.signal.out_of_memory) {
+            lock.unlock();
+            end_out_of_memory();
+        }
+        counted = slot.state == SlotState::counted;
+        slot.state = SlotState::free;
+        ++count.handed;
+        count.taken = std::max(count.taken, count.handed);
+    }
+    if (!slot.problems.empty()) write_held_problems(slot.problems);
+    entry = slot.entry;
+    counts = slot.counts;
+    return true;
+}
+
+void finish_parallel_count(ParallelCount& count) {
+    {
+        std::lock_guard<std::mutex> hold(count.signal.lock);
+        count.finished = true;
+    }
+    count.signal.work_ready.notify_all();
+    for (std::thread& thread : count.threads) thread.join();
+    count.threads.clear();
+}
