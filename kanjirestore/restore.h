@@ -29,6 +29,8 @@ struct RestoreScan {
     bool line_open = false;
     const KanjiTable* table = nullptr;  // the table whose texts are measured:
     std::string_view texts[kanji_records];
+    // and copied, each padded to one fixed size that is copied whole
+    char padded[kanji_records][32];
 };
 
 // The next bytes of the input, every CR still in them (LineEnds::keep_every_cr),

@@ -204,6 +204,13 @@ void out_plain(const char* bytes, std::size_t length) { append_raw(bytes, length
 
 void out_line_end() { append_raw("\r\n", 2); }
 
+char* out_room(std::size_t length) {
+    if (length > buffer_bytes - used) drain_buffer();
+    return buffer + used;
+}
+
+void out_commit(std::size_t length) { used += length; }
+
 void line_number_start(LineNumber& number, std::int64_t value) {
     std::memset(number.prefix, ' ', LineNumber::colon);
     std::size_t length = format_decimal(value, number.prefix + LineNumber::colon);
