@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "kanjirestore/parallel_restore.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
@@ -99,11 +100,33 @@ Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& 
     return Found::placeholder;
 }
 
+// The restored bytes go to standard output, or into the scan's string when
+// it has one (a worker's piece).
+void emit(const RestoreScan& scan, const char* bytes, std::size_t length) {
+    if (scan.into != nullptr) {
+        scan.into->append(bytes, length);
+    } else {
+        out_plain(bytes, length);
+    }
+}
+
+void emit_line_end(const RestoreScan& scan) {
+    if (scan.into != nullptr) {
+        scan.into->append("\r\n", 2);
+    } else {
+        out_line_end();
+    }
+}
+
 // A record holds no LF: it is a piece of the file through its next LF, and
 // that LF is removed. It is copied as its whole padded form, the buffer
 // keeping its own length.
 void write_record(const RestoreScan& scan, int number) {
     if (number < 0 || number >= kanji_records) return;
+    if (scan.into != nullptr) {
+        scan.into->append(scan.texts[number]);
+        return;
+    }
     constexpr std::size_t padded = sizeof scan.padded[0];
     char* to = out_room(padded);
     std::memcpy(to, scan.padded[number], padded);
@@ -142,13 +165,13 @@ std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on
     scan.carry_length = 0;
     if (found == Found::none) {
         // Only its first byte could begin a placeholder: the rest is text.
-        out_plain(joined, carried);
+        emit(scan, joined, carried);
         return 0;
     }
     write_record(scan, number);
     // A CR that waited to see whether an LF follows is text of its own.
     if (consumed < carried) {
-        out_plain(joined + consumed, carried - consumed);
+        emit(scan, joined + consumed, carried - consumed);
         return 0;
     }
     return consumed - carried;
@@ -221,8 +244,8 @@ inline bool take_event(RestoreScan& scan, Cursor& at, const char* q, const char*
     if (*q == '\n') {
         // CR LF stays in the run; a bare LF goes out as CR LF.
         if ((q > begin ? q[-1] : before_block) != '\r') {
-            out_plain(at.run, static_cast<std::size_t>(q - at.run));
-            out_line_end();
+            emit(scan, at.run, static_cast<std::size_t>(q - at.run));
+            emit_line_end(scan);
             at.run = q + 1;
         }
         at.p = q + 1;
@@ -243,7 +266,7 @@ inline bool take_event(RestoreScan& scan, Cursor& at, const char* q, const char*
         at.p = q + 1;
         return true;
     }
-    out_plain(at.run, static_cast<std::size_t>(q - at.run));
+    emit(scan, at.run, static_cast<std::size_t>(q - at.run));
     if (found == Found::need_more) {
         scan.carry_length = static_cast<std::size_t>(end - q);
         std::memcpy(scan.carry, q, scan.carry_length);
@@ -295,18 +318,20 @@ void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& t
         if (q == end) break;
         if (!take_event(scan, at, q, begin, end, before_block)) return;
     }
-    out_plain(at.run, static_cast<std::size_t>(end - at.run));
+    emit(scan, at.run, static_cast<std::size_t>(end - at.run));
 }
 
 void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
     measure_texts(scan, table);
     if (scan.carry_length > 0) settle_carry(scan, std::string_view(), false);
-    if (scan.line_open) out_line_end();
+    if (scan.line_open) emit_line_end(scan);
 }
 
 void restore_input(const KanjiTable& table) {
     TextStream input;
     text_open_stdin(input, LineEnds::keep_every_cr);
+    std::size_t workers = restoring_workers();
+    if (workers >= 2 && restore_on_workers(input, table, workers)) return;
     RestoreScan scan;
     std::string_view bytes;
     while (text_read_block(input, bytes)) restore_text(scan, bytes, table);

@@ -31,6 +31,7 @@ struct RestoreScan {
     std::string_view texts[kanji_records];
     // and copied, each padded to one fixed size that is copied whole
     char padded[kanji_records][32];
+    std::string* into = nullptr;  // when set, the restored bytes go here, not to the output
 };
 
 // The next bytes of the input, every CR still in them (LineEnds::keep_every_cr),

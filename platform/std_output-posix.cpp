@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +48,10 @@ bool locale_is_utf8() {
 }
 
 OutputKind decide_output_kind() {
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    }
     return isatty(STDOUT_FILENO) == 1 && locale_is_utf8() ? OutputKind::utf8_terminal
                                                           : OutputKind::bytes;
 }
@@ -203,6 +209,8 @@ void out_write(const char* bytes, std::size_t length) {
 void out_plain(const char* bytes, std::size_t length) { append_raw(bytes, length); }
 
 void out_line_end() { append_raw("\r\n", 2); }
+
+void out_cooked(const char* bytes, std::size_t length) { append_raw(bytes, length); }
 
 char* out_room(std::size_t length) {
     if (length > buffer_bytes - used) drain_buffer();
