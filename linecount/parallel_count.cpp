@@ -1,6 +1,7 @@
 #include "linecount/parallel_count.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/host.h"
@@ -9,6 +10,9 @@ namespace {
 
 constexpr std::size_t most_workers = 16;
 constexpr std::size_t slots_per_worker = 4;
+// A file this small (by the size the walk found) is counted here, at once: a
+// worker would take longer to hear of it than to count it.
+constexpr std::uint32_t small_file_bytes = 8 * 1024;
 // One more worker is woken only when each awake one has a few files waiting:
 // a small file is counted faster than a sleeping thread wakes.
 constexpr std::size_t files_per_wake = 4;
@@ -46,7 +50,8 @@ void count_for_main_thread(ParallelCount& count) {
 }
 
 // Keeps every slot busy: the files are opened here, in list order, so that the
-// directory caches stay on this thread and the open problems keep their order.
+// directory caches stay on this thread and the open problems keep their order;
+// a small one is counted here too.
 void open_ahead(ParallelCount& count) {
     while (count.opened < count.total && count.opened - count.handed < count.slots.size()) {
         CountSlot& slot = slot_of(count, count.opened);
@@ -58,12 +63,18 @@ void open_ahead(ParallelCount& count) {
         count.path += slot.entry->name;
         hold_host_problems(&slot.problems);
         bool opened = text_open_file(slot.file, count.path);
+        SlotState state = opened ? SlotState::opened : SlotState::not_counted;
+        if (opened && slot.entry->size < small_file_bytes) {
+            bool counted = count_opened_file(count.stream, slot.file, slot.counts);
+            state = counted ? SlotState::counted : SlotState::not_counted;
+        }
         hold_host_problems(nullptr);
         std::lock_guard<std::mutex> hold(count.signal.lock);
-        slot.state = opened ? SlotState::opened : SlotState::not_counted;
+        slot.state = state;
         ++count.opened;
         std::size_t busy = count.threads.size() - count.sleeping;
-        if (count.sleeping > 0 && count.opened - count.taken >= files_per_wake * (busy + 1)) {
+        if (state == SlotState::opened && count.sleeping > 0 &&
+            count.opened - count.taken >= files_per_wake * (busy + 1)) {
             count.signal.work_ready.notify_one();
         }
     }

@@ -37,6 +37,7 @@ struct ParallelCount {
     std::size_t sleeping = 0;  // workers waiting for files
     bool finished = false;
     std::string path;
+    TextStream stream;  // for the small files counted on the calling thread
 };
 
 // The number of workers worth starting for the list: one per usable CPU, at

@@ -18,6 +18,9 @@ TEST(Vimro, EveryFailedAllocationWritesItsMessageAndEndsWithStatusOne) {
     tree.write("SUB/A.ASM", "x\n");
     tree.write("SUB/DEEP/B.ASM", "\tmov\tax,1\t; one\n");
     tree.write("SUB/NOTE.TXT", "not counted\n");
+    std::string large;  // large enough to be counted by a worker
+    for (int i = 0; i < 2000; ++i) large += "\tnop\n";
+    tree.write("SUB/LARGE.ASM", large);
     const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
     const std::string collecting = crlf(sjis("ファイル名抽出中・・・\n"));
     const std::string no_memory = crlf(sjis("メモリが足りません\n"));
