@@ -29,11 +29,16 @@ void restore_for_main_thread(ParallelRestore& work) {
             // A piece begins a line: nothing carried, no CR before it.
             scan.carry_length = 0;
             scan.last_byte = '\n';
-            scan.into = &piece.output;
-            piece.output.clear();
-            // A placeholder of 8 bytes gives at most 30, a bare LF 2.
-            piece.output.reserve(piece.input.size() / 8 * 30 + 64);
+            // A placeholder of 8 bytes gives at most 30, a bare LF 2, and a
+            // record is copied as its padded 32 bytes.
+            std::size_t room = piece.input.size() * 4 + 64;
+            if (piece.output_room < room) {
+                piece.output = std::make_unique_for_overwrite<char[]>(room);
+                piece.output_room = room;
+            }
+            scan.into = piece.output.get();
             restore_text(scan, piece.input, *work.table);
+            piece.output_length = static_cast<std::size_t>(scan.into - piece.output.get());
             lock.lock();
             piece.state = PieceState::restored;
             work.signal.work_done.notify_one();
@@ -58,7 +63,7 @@ bool write_oldest(ParallelRestore& work, bool wait) {
             end_out_of_memory();
         }
     }
-    out_cooked(piece.output.data(), piece.output.size());
+    out_cooked(piece.output.get(), piece.output_length);
     piece.state = PieceState::free;
     ++work.written;
     return true;

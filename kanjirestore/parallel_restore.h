@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,9 @@ enum class PieceState { free, ready, taken, restored };
 
 struct RestorePiece {
     std::string input;
-    std::string output;
+    std::unique_ptr<char[]> output;
+    std::size_t output_room = 0;
+    std::size_t output_length = 0;
     PieceState state = PieceState::free;
 };
 

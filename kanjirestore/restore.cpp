@@ -102,17 +102,20 @@ Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& 
 
 // The restored bytes go to standard output, or into the scan's string when
 // it has one (a worker's piece).
-void emit(const RestoreScan& scan, const char* bytes, std::size_t length) {
+void emit(RestoreScan& scan, const char* bytes, std::size_t length) {
     if (scan.into != nullptr) {
-        scan.into->append(bytes, length);
+        std::memcpy(scan.into, bytes, length);
+        scan.into += length;
     } else {
         out_plain(bytes, length);
     }
 }
 
-void emit_line_end(const RestoreScan& scan) {
+void emit_line_end(RestoreScan& scan) {
     if (scan.into != nullptr) {
-        scan.into->append("\r\n", 2);
+        scan.into[0] = '\r';
+        scan.into[1] = '\n';
+        scan.into += 2;
     } else {
         out_line_end();
     }
@@ -121,13 +124,14 @@ void emit_line_end(const RestoreScan& scan) {
 // A record holds no LF: it is a piece of the file through its next LF, and
 // that LF is removed. It is copied as its whole padded form, the buffer
 // keeping its own length.
-void write_record(const RestoreScan& scan, int number) {
+void write_record(RestoreScan& scan, int number) {
     if (number < 0 || number >= kanji_records) return;
+    constexpr std::size_t padded = sizeof scan.padded[0];
     if (scan.into != nullptr) {
-        scan.into->append(scan.texts[number]);
+        std::memcpy(scan.into, scan.padded[number], padded);
+        scan.into += scan.texts[number].size();
         return;
     }
-    constexpr std::size_t padded = sizeof scan.padded[0];
     char* to = out_room(padded);
     std::memcpy(to, scan.padded[number], padded);
     out_commit(scan.texts[number].size());
