@@ -56,8 +56,9 @@ def main():
     find_cat = ["find", ".", "-name", "*.ASM", "-exec", "cat", "{}", "+"]
     twenty = ["P%02d.ASM" % n for n in range(20)]
     rows = [
+        # Both on the same CPU, so that what else runs there weighs on both.
         ("vimro, one thread, vs `find -exec cat`", "1.30x", 1.05,
-         ([vimro, "*.ASM"], tree, one), (find_cat, tree, None)),
+         ([vimro, "*.ASM"], tree, one), (find_cat, tree, one)),
         ("vimro, all cores, vs `find -exec cat`", "(one thread)", 0.40,
          ([vimro, "*.ASM"], tree, None), (find_cat, tree, None)),
         ("dunex vs `cat -n`, one 100 MB file", "1.14x", 0.80,

@@ -21,24 +21,35 @@ CountSlot& slot_of(ParallelCount& count, std::size_t file) {
     return count.slots[file % count.slots.size()];
 }
 
-// A worker's life: the next opened file in list order, counted without the lock.
+// The next opened file in list order that no thread counts yet, taken under
+// the lock; nullptr when there is none.
+CountSlot* take_opened(ParallelCount& count) {
+    while (count.taken < count.opened && slot_of(count, count.taken).state != SlotState::opened) {
+        ++count.taken;
+    }
+    if (count.taken == count.opened) return nullptr;
+    CountSlot& slot = slot_of(count, count.taken++);
+    slot.state = SlotState::taken;
+    return &slot;
+}
+
+// Counts a taken file without the lock, its problems held in the slot.
+void count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    hold_host_problems(&slot.problems);
+    bool counted = count_opened_file(stream, slot.file, slot.counts);
+    hold_host_problems(nullptr);
+    lock.lock();
+    slot.state = counted ? SlotState::counted : SlotState::not_counted;
+}
+
+// A worker's life: the next opened file in list order, counted.
 void count_for_main_thread(ParallelCount& count) {
     TextStream stream;  // one block for every file this worker reads
     std::unique_lock<std::mutex> lock(count.signal.lock);
     for (;;) {
-        while (count.taken < count.opened &&
-               slot_of(count, count.taken).state != SlotState::opened) {
-            ++count.taken;
-        }
-        if (count.taken < count.opened) {
-            CountSlot& slot = slot_of(count, count.taken++);
-            slot.state = SlotState::taken;
-            lock.unlock();
-            hold_host_problems(&slot.problems);
-            bool counted = count_opened_file(stream, slot.file, slot.counts);
-            hold_host_problems(nullptr);
-            lock.lock();
-            slot.state = counted ? SlotState::counted : SlotState::not_counted;
+        if (CountSlot* slot = take_opened(count)) {
+            count_taken(*slot, stream, lock);
             count.signal.work_done.notify_one();
             continue;
         }
@@ -109,14 +120,16 @@ bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& cou
     CountSlot& slot = slot_of(count, count.handed);
     {
         std::unique_lock<std::mutex> lock(count.signal.lock);
-        // Fewer files wait than would wake a worker: one must come for them.
-        if (slot.state == SlotState::opened && count.sleeping == count.threads.size()) {
-            count.signal.work_ready.notify_one();
+        // While the file is not counted this thread counts the next one that
+        // waits, rather than sleep: it waits only for files being counted.
+        while (slot.state != SlotState::counted && slot.state != SlotState::not_counted &&
+               !count.signal.out_of_memory) {
+            if (CountSlot* next = take_opened(count)) {
+                count_taken(*next, count.stream, lock);
+            } else {
+                count.signal.work_done.wait(lock);
+            }
         }
-        count.signal.work_done.wait(lock, [&] {
-            return slot.state == SlotState::counted || slot.state == SlotState::not_counted ||
-                   count.signal.out_of_memory;
-        });
         if (count.signal.out_of_memory) {
             lock.unlock();
             end_out_of_memory();
