@@ -13,7 +13,8 @@
   floor-moxi/moxi.txt   100 MB with 0 to 3 placeholders a line, and
   floor-moxi/kanji.txt  its 1000-record correspondence file
   floor-files10k/ and floor-files100k/ (floor-files1k/ and floor-files10k/
-              for --quick): files of 5 short lines each, 25 to a directory
+              for --quick): files of 5 short lines each, 25 to a directory,
+              the directories two levels deep
   floor-patterns/  800 directories of 10 files each, among them P00.ASM to
               P19.ASM, each in one directory of its own (80 for --quick)
 
@@ -156,8 +157,13 @@ def make_floor_moxi(directory, rng, size):
 
 
 def make_five_line_tree(root, rng, pool, files):
-    """Files of 5 short lines, 25 to a directory in a nested tree."""
-    directories = make_directories(root, rng, max(1, files // 25))
+    """Files of 5 short lines, 25 to a directory, the directories two levels
+    deep (25 below each top one), so that a larger tree differs from a smaller
+    one in the number of its files and directories, not in their depth."""
+    directories = [os.path.join(root, "D%03d" % (n // 25), "S%02d" % (n % 25))
+                   for n in range(max(1, files // 25))]
+    for directory in directories:
+        os.makedirs(directory, exist_ok=True)
     for made in range(files):
         lines = [rng.choice(pool) + b"\n" for _ in range(5)]
         with open(os.path.join(directories[made % len(directories)], "F%06d.ASM" % made), "wb") as f:
