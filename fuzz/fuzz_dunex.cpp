@@ -13,7 +13,11 @@
 #include "numlist/option_scan.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
+
+// This harness drives one program: its names, unqualified.
+using namespace dunex;
 
 namespace {
 
@@ -98,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set_text_block_bytes(1 + input.byte() % 64);
     std::string file = input.rest();
     write_scratch_file("F.C", file);
+    ListingState state;
     out_capture_begin();
-    list_file(scratch_directory(), "F.C", options);
+    list_file(scratch_directory(), "F.C", options, state);
     std::string out = out_capture_end();
     if (out != model_listing(file, options)) std::abort();
     return 0;

@@ -11,7 +11,11 @@
 #include "kanjirestore/kanji_table.h"
 #include "kanjirestore/restore.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
+
+// This harness drives one program: its names, unqualified.
+using namespace moxi;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};

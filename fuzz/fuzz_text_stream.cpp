@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -8,7 +8,11 @@
 #include "fuzz/fuzz_support.h"
 #include "linecount/file_collection.h"
 #include "linecount/line_report.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
+
+// This harness drives one program: its names, unqualified.
+using namespace vimro;
 
 namespace {
 
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput input{data, size};
     std::string argument = input.field();
     ArgumentSplit split = split_argument(argument);
-    std::string rejoined = split.start_directory + split.file_pattern;
+    std::string rejoined = split.dir_text + split.file_pattern;
     if (rejoined != argument && rejoined != argument.substr(0, argument.rfind(':') + 1) + "\\" +
                                                 argument.substr(argument.rfind(':') + 1)) {
         std::abort();

@@ -18,6 +18,7 @@
 #include "numlist/file_search.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 namespace {
@@ -120,10 +121,10 @@ int file_number(const std::string& bytes) {
     return std::atoi(bytes.c_str() + 1);
 }
 
-void check_collected(const Tree& tree, const FileList& list) {
+void check_collected(const Tree& tree, const vimro::FileList& list) {
     std::set<int> seen;
     TextStream stream;
-    for (FileEntry* e = list.head->next; e->next != nullptr; e = e->next) {
+    for (vimro::FileEntry* e = list.head->next; e->next != nullptr; e = e->next) {
         std::string path = std::string(e->dir) + e->name;
         if (!text_open(stream, path, LineEnds::drop_every_cr)) std::abort();
         char line[64];
@@ -140,8 +141,8 @@ void check_collected(const Tree& tree, const FileList& list) {
 
 void check_vimro(const Tree& tree) {
     {
-        FileList list;
-        if (!start_file_list(list) || !collect_files("", "*.*", list)) std::abort();
+        vimro::FileList list;
+        if (!vimro::start_file_list(list) || !vimro::collect_files("", "*.*", list)) std::abort();
         check_collected(tree, list);
     }
     heap_release_all();
@@ -149,7 +150,8 @@ void check_vimro(const Tree& tree) {
 
 void check_dunex() {
     out_capture_begin();
-    list_file_argument("*.*", ListingOptions());
+    dunex::ListingState state;
+    dunex::list_file_argument("*.*", dunex::ListingOptions(), state);
     std::string out = out_capture_end();
     std::set<int> seen;
     // Each file: form feed, "   ", CR LF, its header, CR LF, "      1: F<n>" CR LF.

@@ -15,6 +15,7 @@
 #include "kanjirestore/kanji_table.h"
 #include "kanjirestore/restore.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 namespace {
@@ -36,13 +37,13 @@ std::string as_moxi_writes(std::string source) {
 }
 
 // MOXI's filter on these bytes as its standard input.
-std::string moxi_output(const std::string& converted, const KanjiTable& table) {
+std::string moxi_output(const std::string& converted, const moxi::KanjiTable& table) {
     std::string path = write_scratch_file("IN.ZEB", converted);
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) std::abort();
     close(fd);
     out_capture_begin();
-    restore_input(table);
+    moxi::restore_input(table);
     return out_capture_end();
 }
 
@@ -63,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (conversion.record_count > zeb::max_records) std::abort();
 
     std::string table_path = write_scratch_file("T.TXT", conversion.table);
-    static KanjiTable table;
+    static moxi::KanjiTable table;
     std::memset(&table, 0, sizeof table);
-    if (!load_kanji_table(table_path.c_str(), table)) std::abort();
+    if (!moxi::load_kanji_table(table_path.c_str(), table)) std::abort();
     if (moxi_output(conversion.converted, table) != as_moxi_writes(source)) std::abort();
     return 0;
 }

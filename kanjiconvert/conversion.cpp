@@ -12,6 +12,19 @@ namespace {
 
 constexpr std::size_t record_text_bytes = 29;
 
+// The line (from 1) on which the byte at offset stands.
+int line_of(std::string_view text, std::size_t offset) {
+    int line = 1;
+    const char* p = text.data();
+    const char* end = text.data() + (offset < text.size() ? offset : text.size());
+    while ((p = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+        ++line;
+        ++p;
+    }
+    return line;
+}
+
 struct Converter {
     std::string_view source;
     Conversion& result;
@@ -58,7 +71,6 @@ bool replace_identifier(Converter& c, std::string_view identifier) {
         known = c.placeholders.emplace(identifier, placeholders_for(c.result.record_count, count))
                     .first;
         c.result.record_count += count;
-        ++c.result.identifier_count;
         c.result.table.append(identifier);
         c.result.table += "\r\n";
     }
@@ -125,18 +137,6 @@ int records_for(std::size_t identifier_bytes) {
     // Pieces of 29 bytes through the LF: the LF takes a record of its own
     // when the text fills its last piece.
     return static_cast<int>(identifier_bytes / record_text_bytes) + 1;
-}
-
-int line_of(std::string_view text, std::size_t offset) {
-    int line = 1;
-    const char* p = text.data();
-    const char* end = text.data() + (offset < text.size() ? offset : text.size());
-    while ((p = static_cast<const char*>(
-                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-        ++line;
-        ++p;
-    }
-    return line;
 }
 
 Conversion convert_source(std::string_view source) {

@@ -12,7 +12,6 @@ constexpr int max_records = 1000;
 struct Conversion {
     std::string converted;
     std::string table;  // one identifier a line, CR LF, in number order
-    int identifier_count = 0;
     int record_count = 0;
     // Empty when converted; else why not, one line that names the line number.
     std::string refusal;
@@ -26,8 +25,5 @@ int records_for(std::size_t identifier_bytes);
 // identifiers take record numbers in order of first appearance, one
 // placeholder a record, so that one longer than 28 bytes comes back whole.
 Conversion convert_source(std::string_view source);
-
-// The line (from 1) on which the byte at offset stands.
-int line_of(std::string_view text, std::size_t offset);
 
 }  // namespace zeb

@@ -44,8 +44,8 @@ std::string refusal_for_line(std::string_view source_line, int line) {
 }  // namespace
 
 std::string check_round_trip(std::string_view source, const Conversion& conversion) {
-    auto table = std::make_unique<KanjiTable>();
-    load_kanji_table_bytes(conversion.table, *table);
+    auto table = std::make_unique<moxi::KanjiTable>();
+    moxi::load_kanji_table_bytes(conversion.table, *table);
     DosLines source_lines(source);
     DosLines converted_lines(conversion.converted);
     std::string restored;
@@ -57,12 +57,12 @@ std::string check_round_trip(std::string_view source, const Conversion& conversi
         ++number;
         if (!have_expected && !have_line) return std::string();
         if (have_expected != have_line) return refusal_for_line(expected, number);
-        std::size_t first = find_placeholder(line, 0);
+        std::size_t first = moxi::find_placeholder(line, 0);
         if (first == std::string_view::npos) {
             if (line != expected) return refusal_for_line(expected, number);
             continue;
         }
-        restore_line(line, first, *table, restored);
+        moxi::restore_line(line, first, *table, restored);
         if (restored != expected) return refusal_for_line(expected, number);
     }
 }

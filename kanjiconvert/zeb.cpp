@@ -28,8 +28,6 @@ const char help_text[] =
     "\n"
     "The manual page: man ZEB (or man zeb)\n";
 
-}  // namespace
-
 void show_usage() {
     // これは、ｿｰｽﾌｧｲﾙの漢字変数を _KNJ_ と番号に置き換えて、漢字変数対応ﾌｧｲﾙを
     write_line(
@@ -55,8 +53,6 @@ void show_usage() {
         "ZEB\x95\xcf\x8a\xb7\x8c\xe3\xcc\xa7\xb2\xd9\x96\xbc > "
         "ZEB\x95\xcf\x8a\xb7\x91\x4f\xcc\xa7\xb2\xd9\x96\xbc");
 }
-
-namespace {
 
 // Sources are small: read whole, so that nothing is written before the
 // conversion is known to come back.

@@ -4,8 +4,6 @@
 
 namespace zeb {
 
-void show_usage();
-
 // The whole program but its exit: the status to end with.
 int zeb_main(int argc, char** argv);
 

@@ -4,6 +4,8 @@
 
 #include "platform/text_stream.h"
 
+namespace moxi {
+
 bool load_kanji_table(const char* name, KanjiTable& table) {
     TextStream stream;
     if (!text_open(stream, name, LineEnds::drop_cr_before_lf, WhenMissing::quiet)) return false;
@@ -30,3 +32,5 @@ std::string_view record_text(const KanjiTable& table, int n) {
                              : static_cast<std::size_t>(static_cast<const char*>(end) - record);
     return std::string_view(record, length);
 }
+
+}  // namespace moxi

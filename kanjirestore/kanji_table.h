@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+namespace moxi {
+
 constexpr int kanji_records = 1000;
 constexpr int kanji_record_bytes = 30;
 
 struct KanjiTable {
     char records[kanji_records][kanji_record_bytes];  // at most 29 bytes and a NUL each
+    // The records read. Restoring never looks at it (a number past the last
+    // record selects an empty one); it stays as the one word of what loading
+    // found, which the checks of the loaders read.
     std::int16_t record_count;
 };
 
@@ -19,3 +24,5 @@ bool load_kanji_table(const char* name, KanjiTable& table);
 
 // The text of record n; empty for a number without a record.
 std::string_view record_text(const KanjiTable& table, int n);
+
+}  // namespace moxi

@@ -8,6 +8,8 @@
 
 #include "tests/temp_tree.h"
 
+namespace moxi {
+
 namespace {
 
 struct LoadCase {
@@ -80,3 +82,5 @@ TEST_F(KanjiTableTest, RecordsPastTheThousandthAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace moxi

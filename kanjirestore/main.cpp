@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
     platform_start("MOXI");
-    dos_exit(moxi_main(argc, argv));
+    dos_exit(moxi::moxi_main(argc, argv));
 }

@@ -5,6 +5,8 @@
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 
+namespace moxi {
+
 namespace {
 
 const char help_text[] =
@@ -18,10 +20,6 @@ const char help_text[] =
     "  --version  show the version and exit\n"
     "\n"
     "The manual page: man MOXI (or man moxi)\n";
-
-KanjiTable kanji_table;
-
-}  // namespace
 
 void show_usage() {
     // これは、ZEB.EXEによって変換したﾌｧｲﾙを、漢字変数対応ﾌｧｲﾙにより
@@ -42,13 +40,16 @@ void show_usage() {
         "\x96\xbc");
 }
 
+}  // namespace
+
 int moxi_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "MOXI", help_text)) return 0;
     if (argc < 2) {
         show_usage();
         return 0;
     }
-    if (!load_kanji_table(argv[1], kanji_table)) {
+    KanjiTable table{};  // every record zero until loaded
+    if (!load_kanji_table(argv[1], table)) {
         // %s はありません。\n
         out_printf("%s \x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\n", argv[1]);
         // 漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n
@@ -58,6 +59,8 @@ int moxi_main(int argc, char** argv) {
             "\n");
         return 1;
     }
-    restore_input(kanji_table);
+    restore_input(table);
     return 0;
 }
+
+}  // namespace moxi

@@ -2,7 +2,9 @@
 // standard output, with the texts of a correspondence file.
 #pragma once
 
-void show_usage();
+namespace moxi {
 
 // The whole program but its exit: the status to end with.
 int moxi_main(int argc, char** argv);
+
+}  // namespace moxi

@@ -8,6 +8,8 @@
 #include "tests/allocation_failure.h"
 #include "tests/temp_tree.h"
 
+namespace moxi {
+
 namespace {
 
 TEST(Moxi, EveryFailedAllocationEndsTheFilterWithStatusOne) {
@@ -31,3 +33,5 @@ TEST(Moxi, EveryFailedAllocationEndsTheFilterWithStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace moxi

@@ -9,6 +9,8 @@
 #include "platform/host.h"
 #include "platform/std_output.h"
 
+namespace moxi {
+
 namespace {
 
 constexpr std::size_t most_workers = 4;
@@ -148,3 +150,5 @@ bool restore_on_workers(TextStream& input, const KanjiTable& table, std::size_t 
     for (std::thread& thread : work.threads) thread.join();
     return true;
 }
+
+}  // namespace moxi

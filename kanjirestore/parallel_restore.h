@@ -13,6 +13,8 @@
 #include "platform/text_stream.h"
 #include "platform/worker_threads.h"
 
+namespace moxi {
+
 enum class PieceState { free, ready, taken, restored };
 
 struct RestorePiece {
@@ -41,3 +43,5 @@ std::size_t restoring_workers();
 // Reads the rest of input and writes it restored, as restore_text over its
 // blocks would; false (nothing read) when the host started no worker.
 bool restore_on_workers(TextStream& input, const KanjiTable& table, std::size_t workers);
+
+}  // namespace moxi

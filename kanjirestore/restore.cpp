@@ -10,15 +10,16 @@
 #endif
 
 #include "kanjirestore/parallel_restore.h"
+#include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
+
+namespace moxi {
 
 namespace {
 
 constexpr std::string_view prefix = "_KNJ_";
 constexpr std::size_t placeholder_bytes = 8;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -341,3 +342,5 @@ void restore_input(const KanjiTable& table) {
     while (text_read_block(input, bytes)) restore_text(scan, bytes, table);
     restore_text_end(scan, table);
 }
+
+}  // namespace moxi

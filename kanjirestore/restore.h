@@ -7,8 +7,13 @@
 
 #include "kanjirestore/kanji_table.h"
 
+namespace moxi {
+
 // The number in the (at most) three bytes after the "_KNJ_" at p: blanks and
-// tabs skipped, one sign, digits; no digit gives 0.
+// tabs skipped, one sign, digits; no digit gives 0. Only blanks and tabs: a
+// placeholder lies inside a line of source text, where a CR or an LF ends the
+// line and a VT or FF is text; dunex's read_number skips all six C blanks, as
+// the C library's number reading does on a whole command-line argument.
 std::int16_t placeholder_number(std::string_view line, std::size_t p);
 
 // Where the next "_KNJ_" of the line starts at or after from, or npos.
@@ -46,3 +51,5 @@ void restore_text_end(RestoreScan& scan, const KanjiTable& table);
 
 // Standard input to standard output, each line restored.
 void restore_input(const KanjiTable& table);
+
+}  // namespace moxi

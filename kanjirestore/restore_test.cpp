@@ -7,6 +7,9 @@
 #include <string>
 
 #include "platform/std_output.h"
+#include "platform/testing.h"
+
+namespace moxi {
 
 namespace {
 
@@ -125,3 +128,5 @@ TEST(RestoreText, EveryCutGivesTheLinesRestoredWhole) {
 }
 
 }  // namespace
+
+}  // namespace moxi

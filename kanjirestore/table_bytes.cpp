@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+namespace moxi {
+
 namespace {
 
 // The bytes as the text stream delivers them: up to a 0x1A, a CR before an LF dropped.
@@ -37,3 +39,5 @@ void load_kanji_table_bytes(std::string_view bytes, KanjiTable& table) {
     }
     table.record_count = static_cast<std::int16_t>(filled);
 }
+
+}  // namespace moxi

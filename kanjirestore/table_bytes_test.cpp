@@ -8,6 +8,8 @@
 
 #include "tests/temp_tree.h"
 
+namespace moxi {
+
 namespace {
 
 // The bytes version must number records exactly as MOXI's loading of a file does.
@@ -45,3 +47,5 @@ TEST(TableBytes, FillsTheRecordsAsLoadingTheFileDoes) {
 }
 
 }  // namespace
+
+}  // namespace moxi

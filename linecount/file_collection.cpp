@@ -5,9 +5,11 @@
 #include "platform/heap.h"
 #include "platform/walk.h"
 
+namespace vimro {
+
 namespace {
 
-const char* keep_directory_text(std::string_view dir_text) {
+const char* keep_dir_text(std::string_view dir_text) {
     char* copy = static_cast<char*>(heap_alloc(dir_text.size() + 1));
     if (copy == nullptr) return nullptr;
     std::memcpy(copy, dir_text.data(), dir_text.size());
@@ -25,8 +27,8 @@ ArgumentSplit split_argument(std::string_view argument) {
         split.file_pattern.assign(argument);
         return split;
     }
-    split.start_directory.assign(argument.substr(0, at + 1));
-    if (argument[at] == ':') split.start_directory += '\\';
+    split.dir_text.assign(argument.substr(0, at + 1));
+    if (argument[at] == ':') split.dir_text += '\\';
     split.file_pattern.assign(argument.substr(at + 1));
     return split;
 }
@@ -39,7 +41,7 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
     const char* dir = nullptr;
     while (walk_next(walk)) {
         if (walk.event == WalkEvent::directory_entered) {
-            dir = keep_directory_text(*walk.directory_text);
+            dir = keep_dir_text(*walk.directory_text);
             if (dir == nullptr) return false;
             continue;
         }
@@ -48,3 +50,5 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
     }
     return true;
 }
+
+}  // namespace vimro

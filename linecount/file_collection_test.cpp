@@ -11,11 +11,13 @@
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 
+namespace vimro {
+
 namespace {
 
 struct SplitCase {
     const char* argument;
-    const char* start_directory;
+    const char* dir_text;
     const char* file_pattern;
 };
 
@@ -37,7 +39,7 @@ TEST(SplitArgument, AtTheRightmostBackslashOrColon) {
     };
     for (const SplitCase& c : cases) {
         ArgumentSplit split = split_argument(c.argument);
-        EXPECT_EQ(split.start_directory, c.start_directory) << c.argument;
+        EXPECT_EQ(split.dir_text, c.dir_text) << c.argument;
         EXPECT_EQ(split.file_pattern, c.file_pattern) << c.argument;
     }
 }
@@ -116,3 +118,5 @@ TEST(CollectAndReport, AFileSwappedForAFifoIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace vimro

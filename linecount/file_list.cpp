@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+namespace vimro {
+
 namespace {
 
 const char tail_name[] = "\xff";
@@ -35,8 +37,6 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record) {
         FileEntry{dir, nullptr, nullptr, name, record.time, record.date, record.size};
 }
 
-int compare_names(std::string_view a, std::string_view b) { return a.compare(b); }
-
 bool insert_file_entry(FileList& list, FileEntry* entry) {
     // The tail stands after every name, whatever its bytes: it is the end of
     // the chain, not a name to compare with.
@@ -58,3 +58,5 @@ bool insert_file_entry(FileList& list, FileEntry* entry) {
     ++list.head->size;
     return true;
 }
+
+}  // namespace vimro

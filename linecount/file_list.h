@@ -10,11 +10,15 @@
 #include "platform/dir_search.h"
 #include "platform/heap.h"
 
+namespace vimro {
+
 struct FileEntry {
     const char* dir;  // the directory text, shared by every entry of that directory
     FileEntry* next;
     FileEntry* prev;
     const char* name;  // as the search returned it
+    // As the search found them. The report shows none of them; they stay as the
+    // record of a found file, and the head's size is the list's own count.
     std::uint16_t time;
     std::uint16_t date;
     std::uint32_t size;  // in the head sentinel: the number of linked entries
@@ -44,5 +48,4 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record);
 // nodes come from the heap, and a failed allocation there ends the program.
 bool insert_file_entry(FileList& list, FileEntry* entry);
 
-// Byte by byte, each byte unsigned; a prefix sorts first.
-int compare_names(std::string_view a, std::string_view b);
+}  // namespace vimro

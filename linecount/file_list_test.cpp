@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
+
+namespace vimro {
+
 namespace {
 
 struct Found {
@@ -77,3 +81,5 @@ TEST(FileList, OutOfMemoryIsReported) {
 }
 
 }  // namespace
+
+}  // namespace vimro

@@ -8,6 +8,8 @@
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
+namespace vimro {
+
 namespace {
 
 // 38 spaces, then 総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行
@@ -106,7 +108,8 @@ void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts) {
                 ++p;
                 continue;
             }
-            if (first == '\0' || first == '\r') {
+            // No CR comes here: the stream drops every CR (LineEnds::drop_every_cr).
+            if (first == '\0') {
                 scan.kind = LineKind{LineClass::blank_line, false};
                 scan.phase = LinePhase::settled;
             } else if (first == ';') {
@@ -218,3 +221,5 @@ void report_line_counts(const FileList& list) {
                wide(total.comment_lines), wide(total.commented_statements),
                wide(total.blank_lines));
 }
+
+}  // namespace vimro

@@ -9,6 +9,8 @@
 #include "linecount/file_list.h"
 #include "platform/text_stream.h"
 
+namespace vimro {
+
 // Exact counts, printed in full.
 struct LineCounts {
     std::int64_t total_lines = 0;
@@ -45,8 +47,9 @@ struct LineScan {
     LineKind kind{LineClass::blank_line, false};
 };
 
-// Counts the lines of the next bytes of a text, which may end inside a line;
-// count_text_end counts a last line without LF.
+// Counts the lines of the next bytes of a text as the stream delivers them,
+// every CR dropped, which may end inside a line; count_text_end counts a last
+// line without LF.
 void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts);
 void count_text_end(LineScan& scan, LineCounts& counts);
 
@@ -60,3 +63,5 @@ bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts)
 
 // The header, one row per entry in list order, and the total row.
 void report_line_counts(const FileList& list);
+
+}  // namespace vimro

@@ -7,8 +7,11 @@
 #include "linecount/file_collection.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
+
+namespace vimro {
 
 namespace {
 
@@ -204,3 +207,5 @@ TEST_F(LineCountTest, CountsWiderThanTheirFieldsMoveTheRestOfTheRow) {
 }
 
 }  // namespace
+
+}  // namespace vimro

@@ -2,6 +2,6 @@
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
-    platform_start("vimro", out_of_memory_message);
-    dos_exit(vimro_main(argc, argv));
+    platform_start("vimro", vimro::out_of_memory_message);
+    dos_exit(vimro::vimro_main(argc, argv));
 }

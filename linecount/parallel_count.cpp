@@ -6,6 +6,8 @@
 
 #include "platform/host.h"
 
+namespace vimro {
+
 namespace {
 
 constexpr std::size_t most_workers = 16;
@@ -154,3 +156,5 @@ void finish_parallel_count(ParallelCount& count) {
     for (std::thread& thread : count.threads) thread.join();
     count.threads.clear();
 }
+
+}  // namespace vimro

@@ -13,6 +13,8 @@
 #include "platform/text_stream.h"
 #include "platform/worker_threads.h"
 
+namespace vimro {
+
 enum class SlotState { free, opened, taken, counted, not_counted };
 
 // One file on its way: opened by the calling thread (its problems held here),
@@ -54,3 +56,5 @@ bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& cou
 
 // Ends the workers once every entry has been handed back.
 void finish_parallel_count(ParallelCount& count);
+
+}  // namespace vimro

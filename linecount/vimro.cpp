@@ -9,6 +9,8 @@
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 
+namespace vimro {
+
 namespace {
 
 // ファイル名抽出中・・・
@@ -48,6 +50,8 @@ void note_ignored_arguments(int ignored) {
 const char out_of_memory_message[] =
     "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 
+namespace {
+
 void show_usage() {
     // アセンブラソースカウントプログラム\n
     write_line(
@@ -63,6 +67,8 @@ void show_usage() {
     write_line("    vimro a:\\*.asm");
 }
 
+}  // namespace
+
 int vimro_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
     if (argc < 2) {
@@ -75,7 +81,9 @@ int vimro_main(int argc, char** argv) {
     if (!start_file_list(list)) end_out_of_memory();
     ArgumentSplit split = split_argument(argv[pattern_index]);
     write_line(collecting);
-    if (!collect_files(split.start_directory, split.file_pattern, list)) end_out_of_memory();
+    if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
     report_line_counts(list);
     return 0;
 }
+
+}  // namespace vimro

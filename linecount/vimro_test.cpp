@@ -10,6 +10,8 @@
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
+namespace vimro {
+
 namespace {
 
 TEST(Vimro, EveryFailedAllocationWritesItsMessageAndEndsWithStatusOne) {
@@ -41,3 +43,5 @@ TEST(Vimro, EveryFailedAllocationWritesItsMessageAndEndsWithStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace vimro

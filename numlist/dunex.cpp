@@ -11,6 +11,8 @@
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 
+namespace dunex {
+
 namespace {
 
 const char help_text[] =
@@ -65,8 +67,6 @@ void note_shifted_patterns(int argc, char** argv, int first_file_index) {
     write_note(text);
 }
 
-}  // namespace
-
 void show_usage() {
     // \n\n使い方（ワイルドカードも使えます）\n
     write_line(
@@ -90,6 +90,8 @@ void show_usage() {
     write_line("    dunex -G -L50 S?????.ASM\n");
 }
 
+}  // namespace
+
 int dunex_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "dunex", help_text)) return 0;
     if (argc < 2) {
@@ -99,6 +101,9 @@ int dunex_main(int argc, char** argv) {
     ListingOptions options;
     int first_file_index = scan_options(argc, argv, options);
     note_shifted_patterns(argc, argv, first_file_index);
-    for (int i = first_file_index; i < argc; ++i) list_file_argument(argv[i], options);
+    ListingState state;  // every file's listing shares its stream and buffers
+    for (int i = first_file_index; i < argc; ++i) list_file_argument(argv[i], options, state);
     return 0;
 }
+
+}  // namespace dunex

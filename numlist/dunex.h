@@ -1,7 +1,9 @@
 // dunex: lists the files found in a directory tree, every line numbered.
 #pragma once
 
-void show_usage();
+namespace dunex {
 
 // The whole program but its exit: the status to end with.
 int dunex_main(int argc, char** argv);
+
+}  // namespace dunex

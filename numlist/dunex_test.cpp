@@ -8,6 +8,8 @@
 #include "tests/allocation_failure.h"
 #include "tests/temp_tree.h"
 
+namespace dunex {
+
 namespace {
 
 TEST(Dunex, EveryFailedAllocationEndsTheListingWithStatusOne) {
@@ -26,3 +28,5 @@ TEST(Dunex, EveryFailedAllocationEndsTheListingWithStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace dunex

@@ -6,6 +6,8 @@
 #include "platform/std_output.h"
 #include "platform/walk.h"
 
+namespace dunex {
+
 namespace {
 
 // For each byte, whether it is the second byte of a double-byte character,
@@ -23,6 +25,21 @@ void write_header(const std::string& directory_text, const std::string& name) {
     out_write("   ", 3);
     out_printf("\n%s\\%s\n", directory_text.c_str(), name.c_str());
     out_write("   ", 3);
+}
+
+// The file pass searches directory_text + name_pattern (which begins with its
+// backslash), the directory pass directory_text + "\*.*"; a subdirectory's
+// text is directory_text, a backslash and its name.
+void search_and_list(const std::string& drive, const std::string& directory,
+                     const std::string& name_pattern, const ListingOptions& options,
+                     ListingState& state) {
+    Walk walk;
+    walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
+    while (walk_next(walk)) {
+        if (walk.event != WalkEvent::file_found) continue;
+        write_header(*walk.directory_text, walk.record->name);
+        list_file(*walk.directory_text, walk.record->name, options, state);
+    }
 }
 
 }  // namespace
@@ -59,22 +76,11 @@ PathParts split_path(std::string_view argument) {
     return parts;
 }
 
-void list_file_argument(std::string_view argument, const ListingOptions& options) {
+void list_file_argument(std::string_view argument, const ListingOptions& options,
+                        ListingState& state) {
     PathParts parts = split_path(argument);
     std::string name_pattern = "\\" + parts.name + "." + parts.extension;
-    search_and_list(parts.drive, parts.directory, name_pattern, options);
+    search_and_list(parts.drive, parts.directory, name_pattern, options, state);
 }
 
-// The file pass searches directory_text + name_pattern (which begins with its
-// backslash), the directory pass directory_text + "\*.*"; a subdirectory's
-// text is directory_text, a backslash and its name.
-void search_and_list(const std::string& drive, const std::string& directory,
-                     const std::string& name_pattern, const ListingOptions& options) {
-    Walk walk;
-    walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
-    while (walk_next(walk)) {
-        if (walk.event != WalkEvent::file_found) continue;
-        write_header(*walk.directory_text, walk.record->name);
-        list_file(*walk.directory_text, walk.record->name, options);
-    }
-}
+}  // namespace dunex

@@ -7,6 +7,8 @@
 
 #include "numlist/numbered_display.h"
 
+namespace dunex {
+
 struct PathParts {
     std::string drive;      // "A:" or empty
     std::string directory;  // without drive and trailing backslash, or empty
@@ -15,10 +17,15 @@ struct PathParts {
 };
 
 // "\" (unless the second byte of a Shift-JIS character), "/" and ":" separate;
-// the extension is what follows the last dot of the last component.
+// the extension is what follows the last dot of the last component. Second
+// bytes are found by classifying the bytes as Shift-JIS from the first on, in
+// every text: dunex's arguments are DOS names, and its headers show the parts
+// as split so. vimro's split_argument knows no double-byte characters (its
+// report keeps its old split), and the platform's parse_dos_path reads a valid
+// UTF-8 text as UTF-8, since it resolves what the host stores.
 PathParts split_path(std::string_view argument);
 
-void list_file_argument(std::string_view argument, const ListingOptions& options);
+void list_file_argument(std::string_view argument, const ListingOptions& options,
+                        ListingState& state);
 
-void search_and_list(const std::string& drive, const std::string& directory,
-                     const std::string& name_pattern, const ListingOptions& options);
+}  // namespace dunex

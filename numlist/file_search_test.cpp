@@ -10,6 +10,8 @@
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 
+namespace dunex {
+
 namespace {
 
 struct SplitCase {
@@ -76,7 +78,8 @@ TEST(SearchAndList, AnEntrySwappedAfterTheSearchIsRefusedAndReported) {
     set_found_hook(swap_what_was_found);
     testing::internal::CaptureStderr();
     out_capture_begin();
-    list_file_argument("WALK\\*.C", ListingOptions());
+    ListingState state;
+    list_file_argument("WALK\\*.C", ListingOptions(), state);
     std::string out = out_capture_end();
     std::string err = testing::internal::GetCapturedStderr();
     set_found_hook(nullptr);
@@ -88,3 +91,5 @@ TEST(SearchAndList, AnEntrySwappedAfterTheSearchIsRefusedAndReported) {
 }
 
 }  // namespace
+
+}  // namespace dunex

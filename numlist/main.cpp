@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
     platform_start("dunex");
-    dos_exit(dunex_main(argc, argv));
+    dos_exit(dunex::dunex_main(argc, argv));
 }

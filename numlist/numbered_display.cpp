@@ -8,24 +8,14 @@
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
+namespace dunex {
+
 namespace {
 
 // The encoding of a line is chosen on this much of its text.
 constexpr std::size_t head_bytes = 64 * 1024;
 
 const char indent[] = "      ";  // the width of the number prefix
-
-// Every file shares the stream's block and the listing's buffer.
-struct ListingState {
-    TextStream stream;
-    LineListing listing;
-    std::string path;
-};
-
-ListingState& listing_state() {
-    static ListingState state;
-    return state;
-}
 
 // The UTF-8 character at p: its length when valid, 0 when p begins none, -1
 // when the bytes there are the valid start of one that runs past available.
@@ -227,6 +217,8 @@ bool is_utf8_head(std::string_view head, bool cut) {
     return true;
 }
 
+namespace {
+
 void start_listing(LineListing& listing) {
     line_number_start(listing.number);
     listing.listed = 0;
@@ -234,7 +226,9 @@ void start_listing(LineListing& listing) {
     listing.head.clear();
 }
 
-// One search for the LF per line; NUL bytes are searched for once per block.
+// Lists the lines of the next bytes of a file, which may end inside a line;
+// false once lines_to_show lines are listed. One search for the LF per line;
+// NUL bytes are searched for once per block.
 bool list_text(LineListing& listing, std::string_view bytes, const ListingOptions& options) {
     const char* p = bytes.data();
     const char* end = p + bytes.size();
@@ -282,9 +276,12 @@ bool list_text(LineListing& listing, std::string_view bytes, const ListingOption
     return listing.open || listing.listed < options.lines_to_show;
 }
 
+// Ends a last line without LF.
 void list_text_end(LineListing& listing, const ListingOptions& options) {
     if (listing.open) end_line(listing, options);
 }
+
+}  // namespace
 
 void write_listing_line(std::string_view text, const LineNumber& number,
                         const ListingOptions& options) {
@@ -298,8 +295,7 @@ void write_listing_line(std::string_view text, const LineNumber& number,
 }
 
 void list_file(std::string_view directory_text, std::string_view name,
-               const ListingOptions& options) {
-    ListingState& state = listing_state();
+               const ListingOptions& options, ListingState& state) {
     state.path.assign(directory_text);
     state.path += '\\';
     state.path += name;
@@ -313,3 +309,5 @@ void list_file(std::string_view directory_text, std::string_view name,
     if (more) list_text_end(state.listing, options);
     text_close(state.stream);
 }
+
+}  // namespace dunex

@@ -3,21 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
+#include "numlist/option_scan.h"
 #include "platform/std_output.h"
+#include "platform/text_stream.h"
 
-// The largest count: as many lines as any file has, a row no line fills.
-constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
-
-struct ListingOptions {
-    std::int64_t lines_to_show = no_limit;
-    bool fold_on = false;
-    std::int64_t fold_column = 0;  // 0 never breaks
-    bool no_numbers = false;
-};
+namespace dunex {
 
 // Where the folding of the line being listed stands when a block ends inside
 // it: the characters are those of the line's own encoding.
@@ -40,17 +33,18 @@ struct LineListing {
     RowFold fold;
 };
 
+// What the listings of all files share, made once by the program and handed
+// to each: the stream with its block, the line being listed, the path.
+struct ListingState {
+    TextStream stream;
+    LineListing listing;
+    std::string path;
+};
+
 // Lists directory_text + "\" + name: every line, of any length, one numbered
 // line shown whole up to its first NUL; a file that cannot be opened lists nothing.
 void list_file(std::string_view directory_text, std::string_view name,
-               const ListingOptions& options);
-
-void start_listing(LineListing& listing);
-// Lists the lines of the next bytes of a file, which may end inside a line;
-// false once lines_to_show lines are listed. list_text_end ends a last line
-// without LF.
-bool list_text(LineListing& listing, std::string_view bytes, const ListingOptions& options);
-void list_text_end(LineListing& listing, const ListingOptions& options);
+               const ListingOptions& options, ListingState& state);
 
 // One line's whole text (no LF) as its row or rows, under number.
 void write_listing_line(std::string_view text, const LineNumber& number,
@@ -60,3 +54,5 @@ void write_listing_line(std::string_view text, const LineNumber& number,
 // valid UTF-8; cut says that the line goes on, so that a character its end cuts
 // counts as valid.
 bool is_utf8_head(std::string_view head, bool cut);
+
+}  // namespace dunex

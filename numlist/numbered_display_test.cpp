@@ -6,9 +6,12 @@
 
 #include "platform/host.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
+
+namespace dunex {
 
 namespace {
 
@@ -127,11 +130,12 @@ class ListFileTest : public ::testing::Test {
     std::string listing(const std::string& bytes, const ListingOptions& options) {
         tree.write("F.C", bytes);
         out_capture_begin();
-        list_file("", "F.C", options);
+        list_file("", "F.C", options, state);
         return out_capture_end();
     }
     TempTree tree;
     WorkingDirectory here{tree.root()};
+    ListingState state;
 };
 
 TEST_F(ListFileTest, LimitsLongLinesNulsAndCarriageReturns) {
@@ -160,7 +164,7 @@ TEST_F(ListFileTest, LimitsLongLinesNulsAndCarriageReturns) {
 
 TEST_F(ListFileTest, AFileGoneBeforeItsListingListsNothingAndIsReported) {
     out_capture_begin();
-    list_file("", "GONE.C", ListingOptions{});
+    list_file("", "GONE.C", ListingOptions{}, state);
     EXPECT_EQ(out_capture_end(), "");
     EXPECT_EQ(host_problem_count(), 1);
 }
@@ -227,3 +231,5 @@ TEST_F(ListFileTest, TheEncodingIsChosenOnTheFirst64KiB) {
 }
 
 }  // namespace
+
+}  // namespace dunex

@@ -2,14 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
-#include "numlist/numbered_display.h"
+namespace dunex {
 
-// Leading blanks, one sign, decimal digits: the absolute value of the number,
-// exact; no digit gives 0, and a number too large for the counter gives the
-// largest value, which no file reaches (no limit, no break).
-std::int64_t read_number(const char* text);
+// The largest count: as many lines as any file has, a row no line fills.
+constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
+
+struct ListingOptions {
+    std::int64_t lines_to_show = no_limit;
+    bool fold_on = false;
+    std::int64_t fold_column = 0;  // 0 never breaks
+    bool no_numbers = false;
+};
 
 // Fills options from every argument and returns the index of the first file
 // argument: 1 plus the number of options counted, not the place of the first name.
 int scan_options(int argc, char** argv, ListingOptions& options);
+
+}  // namespace dunex

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace dunex {
+
 namespace {
 
 struct ScanCase {
@@ -69,3 +71,5 @@ TEST(ScanOptions, EveryArgumentIsScannedAndTheFileRangeIsCounted) {
 }
 
 }  // namespace
+
+}  // namespace dunex

@@ -21,3 +21,6 @@ bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 bool same_char_ignoring_case(std::string_view a, std::string_view b);
 
 bool is_ascii_letter(unsigned char byte);
+
+// "0" to "9": the only digits of the numbers the programs read.
+constexpr bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/testing.h"
 #include "tests/temp_tree.h"
 
 namespace {

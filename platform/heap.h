@@ -10,14 +10,6 @@
 // Memory for bytes, aligned for any type, or nullptr when none can be had.
 void* heap_alloc(std::size_t bytes);
 
-// Test seam: after this many more successful allocations every one fails;
-// a negative count turns failures off again. It counts heap_alloc, and in the
-// test binaries that link tests/failing_new.cpp every operator new too.
-void heap_fail_after(long allocations);
-
-// Test seam: gives back every block; nothing allocated before may be used after.
-void heap_release_all();
-
 // For standard containers whose nodes live as long as the program: failure
 // ends the program as every failed allocation does.
 template <class T>

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/testing.h"
+
 namespace {
 
 TEST(Heap, FailsAfterTheGivenNumberOfAllocationsUntilReset) {

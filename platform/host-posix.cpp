@@ -12,6 +12,7 @@
 #include "platform/host_directory.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/worker_threads.h"
 
 namespace {

@@ -21,13 +21,3 @@ void platform_start(const char* program_name, const char* out_of_memory_line = n
 [[noreturn]] void end_out_of_memory();
 // A note on standard error, "program: text", that changes no exit status.
 void write_note(std::string_view text);
-
-// How many host problems were reported so far.
-int host_problem_count();
-
-// Test seam: forgets reported problems and every directory resolved so far, as
-// a test does that changes the working directory between runs.
-void reset_platform_state();
-
-// A note on standard error, "program: text": changes no exit status.
-void write_note(std::string_view text);

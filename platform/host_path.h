@@ -42,6 +42,7 @@ Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& director
                               std::string_view& last);
 
 // The entry named component, as find_listed_entry finds it; host_path is its
-// path and entry_status its own status (links not followed).
+// path and entry_status its own status (links not followed). A failure other
+// than absence is reported under what_for, the path as the caller was given it.
 Lookup find_entry(const HostDirectory& directory, std::string_view component,
                   std::string_view what_for, std::string& host_path, struct stat& entry_status);

@@ -45,9 +45,22 @@ void out_plain_row(const char* text, std::size_t length);
 void out_text(std::string_view text);
 void out_byte(char byte);
 
+// The compiler checks out_printf's arguments against its format as it checks
+// printf's (an error with -Werror=format). On mingw "printf" would mean the
+// Microsoft C library's conversions; out_printf follows the C standard's.
+#if defined(__MINGW32__)
+#define DOSTOOLS_PRINTF_FORMAT(string_at, first_at) \
+    __attribute__((format(gnu_printf, string_at, first_at)))
+#elif defined(__GNUC__)
+#define DOSTOOLS_PRINTF_FORMAT(string_at, first_at) \
+    __attribute__((format(printf, string_at, first_at)))
+#else
+#define DOSTOOLS_PRINTF_FORMAT(string_at, first_at)
+#endif
+
 // printf's behaviour for the conversions the programs use: %d (int), %lld
 // (long long), %s and %c with an optional "-" flag and a field width, and %%.
-void out_printf(const char* format, ...);
+void out_printf(const char* format, ...) DOSTOOLS_PRINTF_FORMAT(1, 2);
 
 // Writes the text and then one line end of its own.
 void write_line(std::string_view text);
@@ -61,7 +74,3 @@ void out_flush();
 
 // A host text, such as a --help text, as it is: LF line ends, no translation.
 void out_host_text(std::string_view text);
-
-// Test seam: output is collected in memory until capture ends.
-void out_capture_begin();
-std::string out_capture_end();

@@ -2,10 +2,25 @@
 // only; each is defined in the .cpp file of what it hooks.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
+// After this many more successful allocations every one fails; a negative
+// count turns failures off again. It counts heap_alloc (heap.h), and in the
+// test binaries that link tests/failing_new.cpp every operator new too.
+void heap_fail_after(long allocations);
+
+// Gives back every block of heap_alloc; nothing allocated before may be used after.
+void heap_release_all();
+
 // The allocation seam of heap_fail_after (heap.h), shared by heap_alloc and by
 // the replacement operator new that the test binaries link: true while
 // allocations may succeed, and then it counts one; false once they are used up.
 bool allocation_allowed();
+
+// Standard output (std_output.h) is collected in memory until capture ends.
+void out_capture_begin();
+std::string out_capture_end();
 
 // Like out_capture_begin, but the bytes are collected as a UTF-8 terminal
 // would be sent them; out_capture_end ends it.
@@ -16,3 +31,15 @@ void out_capture_as_terminal_begin();
 // file for a FIFO) without a race. nullptr turns it off.
 struct SearchRecord;
 void set_found_hook(void (*hook)(const SearchRecord& record));
+
+// Forgets reported problems and every directory resolved so far, as a test
+// does that changes the working directory between runs.
+void reset_platform_state();
+
+// How many host problems (host.h) were reported so far.
+int host_problem_count();
+
+// The size of the blocks read from the host for text streams (text_stream.h)
+// opened from now on (0: the normal 128 KiB), so that small inputs cross block
+// boundaries.
+void set_text_block_bytes(std::size_t bytes);

@@ -9,6 +9,7 @@
 #include "platform/host_directory.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
+#include "platform/testing.h"
 #include "platform/text_stream.h"
 
 namespace {
@@ -18,6 +19,7 @@ std::size_t block_bytes = default_block_bytes;
 
 // The block is allocated at the first read, on the thread that reads.
 void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string&& name) {
+    text_close(stream);
     stream.fd = fd;
     stream.line_ends = line_ends;
     stream.start = 0;
@@ -192,6 +194,8 @@ void text_close(TextStream& stream) {
     if (stream.fd > STDIN_FILENO) close(stream.fd);
     stream.fd = -1;
 }
+
+TextStream::~TextStream() { text_close(*this); }
 
 int text_read_line(TextStream& stream, char* line, int limit) {
     std::size_t want = limit > 1 ? static_cast<std::size_t>(limit - 1) : 0;

@@ -14,7 +14,14 @@ enum class LineEnds {
 
 enum class WhenMissing { report, quiet };
 
+// Owns its file: going out of scope closes it, as text_close does, and a
+// stream that opens another file closes the one it had first. Not copied.
 struct TextStream {
+    TextStream() = default;
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    ~TextStream();
+
     int fd = -1;
     LineEnds line_ends = LineEnds::drop_every_cr;
     std::unique_ptr<char[]> buffer;
@@ -60,7 +67,3 @@ bool text_read_block(TextStream& stream, std::string_view& bytes);
 // grows with the line: for callers that need a line whole). Valid until the
 // next read. False at the end.
 bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line);
-
-// Test seam: the size of the blocks read from the host for streams opened from
-// now on (0: the normal 128 KiB), so that small inputs cross block boundaries.
-void set_text_block_bytes(std::size_t bytes);

@@ -1,5 +1,6 @@
 #include "platform/text_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/testing.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -137,6 +139,33 @@ TEST_F(TextStreamTest, OpeningResolvesCaseAndRefusesDirectories) {
     EXPECT_EQ(host_problem_count(), 0);
     EXPECT_FALSE(text_open(stream, "MISSING", LineEnds::drop_every_cr));
     EXPECT_EQ(host_problem_count(), 1);
+}
+
+bool descriptor_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+TEST_F(TextStreamTest, AStreamClosesItsFileOnceWhenItGoesOrOpensAgain) {
+    tree.write("A", "a\n");
+    tree.write("B", "b\n");
+    int first = -1;
+    {
+        TextStream stream;
+        ASSERT_TRUE(text_open(stream, "A", LineEnds::drop_every_cr));
+        first = stream.fd;
+        ASSERT_TRUE(text_open(stream, "B", LineEnds::drop_every_cr));  // A's file is closed
+        EXPECT_FALSE(descriptor_open(first));
+        EXPECT_TRUE(descriptor_open(stream.fd));
+        first = stream.fd;
+    }
+    EXPECT_FALSE(descriptor_open(first));  // closed as the stream went
+    int reused = -1;
+    {
+        TextStream stream;
+        ASSERT_TRUE(text_open(stream, "A", LineEnds::drop_every_cr));
+        text_close(stream);
+        reused = open("/dev/null", O_RDONLY);  // takes the number just given back
+    }
+    EXPECT_TRUE(descriptor_open(reused));  // a closed stream closes nothing more
+    close(reused);
 }
 
 TEST_F(TextStreamTest, AHostPathMayReachAPipeThroughLinks) {

@@ -37,6 +37,8 @@ TEST(DosMatch, FollowsDosRulesForNamePartAndExtension) {
         {"?.C", "\x95\x5c.C", true},
         {"\x95\x5c.C", "\x95\x5c.c", true},
         {"??.C", "\x95\x5c.C", true},
+        // 亜 is 0x88 0x9F: a second byte above 0x7F is taken with its lead byte too.
+        {"?.C", "\x88\x9f.C", true},
         // A Shift-JIS character whose second byte is a letter keeps its case.
         {"\x82\x61.C", "\x82\x41.C", false},
         // UTF-8 names: one sequence is one character.

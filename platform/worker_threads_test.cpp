@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "tests/run_program.h"
 #include "tests/temp_tree.h"
 

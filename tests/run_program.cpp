@@ -14,6 +14,7 @@
 
 #include "platform/heap.h"
 #include "platform/host.h"
+#include "platform/testing.h"
 #include "tests/temp_tree.h"
 
 namespace {
