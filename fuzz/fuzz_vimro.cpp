@@ -1,5 +1,6 @@
-// vimro's argument split, and the streaming count of a file in arbitrary
-// blocks against a model that classifies its whole lines.
+// vimro's argument split, a name's text in JSON and CSV, and the streaming
+// count of a file in arbitrary blocks against a model that classifies its
+// whole lines.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +9,11 @@
 #include "fuzz/fuzz_support.h"
 #include "linecount/file_collection.h"
 #include "linecount/line_report.h"
+#include "linecount/report_forms.h"
+#include "platform/dos_text.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "platform/utf8.h"
 
 // This harness drives one program: its names, unqualified.
 using namespace vimro;
@@ -51,6 +55,70 @@ LineCounts model_counts(const std::string& raw) {
     return counts;
 }
 
+// A JSON string read back: the escapes the writer uses, and nothing raw
+// below U+0020.
+bool read_json_string(const std::string& json, std::string& text) {
+    if (json.size() < 2 || json.front() != '"' || json.back() != '"') return false;
+    for (std::size_t at = 1; at + 1 < json.size(); ++at) {
+        char c = json[at];
+        if (static_cast<unsigned char>(c) < 0x20 || c == '"') return false;
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        char escape = json[++at];
+        if (escape == '"' || escape == '\\') {
+            text += escape;
+        } else if (escape == 'n' || escape == 'r' || escape == 't') {
+            text += escape == 'n' ? '\n' : escape == 'r' ? '\r' : '\t';
+        } else if (escape == 'u' && json.compare(at + 1, 2, "00") == 0) {
+            text += static_cast<char>(std::strtol(json.substr(at + 3, 2).c_str(), nullptr, 16));
+            at += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A CSV field read back: quoted with its quotes doubled, or plain without any
+// comma, quote or line end.
+bool read_csv_field(const std::string& field, std::string& text) {
+    if (field.empty() || field.front() != '"') {
+        text = field;
+        return field.find_first_of(",\"\r\n") == std::string::npos;
+    }
+    if (field.size() < 2 || field.back() != '"') return false;
+    for (std::size_t at = 1; at + 1 < field.size(); ++at) {
+        if (field[at] == '"') {
+            if (at + 2 >= field.size() || field[at + 1] != '"') return false;
+            ++at;
+        }
+        text += field[at];
+    }
+    return true;
+}
+
+void check_form_texts(const std::string& bytes) {
+    std::string text = as_utf8(bytes);
+    if (!is_valid_utf8(text)) std::abort();
+    std::string json;
+    append_json_string(text, json);
+    std::string from_json;
+    if (!is_valid_utf8(json) || !read_json_string(json, from_json) || from_json != text) {
+        std::abort();
+    }
+    std::string field;
+    append_csv_field(text, field);
+    std::string from_csv;
+    if (!read_csv_field(field, from_csv) || from_csv != text) std::abort();
+    std::string directory;
+    append_directory_as_utf8(bytes, directory);
+    if (!is_valid_utf8(directory)) std::abort();
+    if (is_valid_utf8(bytes) && directory != bytes) std::abort();
+    if (bytes.find_first_of("\\/") == std::string::npos && directory != text) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 argument.substr(argument.rfind(':') + 1)) {
         std::abort();
     }
+    check_form_texts(argument);
 
     set_text_block_bytes(1 + input.byte() % 64);
     std::string raw = input.rest();

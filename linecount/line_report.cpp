@@ -145,19 +145,28 @@ void count_text_end(LineScan& scan, LineCounts& counts) {
     scan.phase = LinePhase::line_start;
 }
 
-bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
-    OpenedFile file;
-    return text_open_file(file, path) && count_opened_file(stream, file, counts);
-}
+namespace {
 
-bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts) {
-    text_start(stream, file, LineEnds::drop_every_cr);
+// Every line of a stream that has its file, which it closes; false when that
+// is a directory.
+bool count_stream(TextStream& stream, LineCounts& counts) {
     LineScan scan;
     std::string_view bytes;
     while (text_read_block(stream, bytes)) count_text(scan, bytes, counts);
     count_text_end(scan, counts);
     text_close(stream);
     return !stream.is_directory;
+}
+
+}  // namespace
+
+bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
+    return text_open(stream, path, LineEnds::drop_every_cr) && count_stream(stream, counts);
+}
+
+bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts) {
+    text_start(stream, file, LineEnds::drop_every_cr);
+    return count_stream(stream, counts);
 }
 
 namespace {

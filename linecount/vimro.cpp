@@ -5,6 +5,7 @@
 #include "linecount/file_collection.h"
 #include "linecount/file_list.h"
 #include "linecount/line_report.h"
+#include "linecount/report_forms.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
@@ -19,15 +20,22 @@ const char collecting[] =
 
 const char help_text[] =
     "Usage: vimro PATTERN\n"
+    "       vimro --json PATTERN\n"
+    "       vimro --csv PATTERN\n"
     "Counts the lines of assembler sources: every file that matches PATTERN in\n"
     "its directory and in all directories below it gets a row with its total\n"
     "lines, statements, comment lines, statements with a comment and blank\n"
     "lines, and a total row follows.\n"
     "\n"
     "PATTERN is a DOS path whose last part may hold the wildcards * and ?, such\n"
-    "as 'src\\*.asm'. Quote it, so that the shell does not expand it: only the\n"
-    "first argument is counted.\n"
+    "as 'src\\*.asm'. Quote it, so that the shell does not expand it: only one\n"
+    "pattern is counted.\n"
     "\n"
+    "  --json     write the report as JSON for programs to read: UTF-8, one\n"
+    "             object with the files, the total and the files that could\n"
+    "             not be read, no progress line\n"
+    "  --csv      write the rows as CSV: a header row, then one row per file,\n"
+    "             UTF-8 with CR LF line ends\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -71,18 +79,27 @@ void show_usage() {
 
 int vimro_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
-    if (argc < 2) {
+    // --json or --csv in front of the pattern: the same report for programs.
+    ReportForm form = argc >= 2 ? report_form_named(argv[1]) : ReportForm::designed;
+    int pattern_index = form == ReportForm::designed ? 1 : 2;
+    if (argc <= pattern_index) {
         show_usage();
         return 0;
     }
-    int pattern_index = 1;
     note_ignored_arguments(argc - pattern_index - 1);
+    // A Shift-JIS line would break the UTF-8 of the forms: the line on standard
+    // error and the status tell of it there.
+    if (form != ReportForm::designed) set_out_of_memory_line(nullptr);
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
     ArgumentSplit split = split_argument(argv[pattern_index]);
-    write_line(collecting);
+    if (form == ReportForm::designed) write_line(collecting);
     if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
-    report_line_counts(list);
+    if (form == ReportForm::designed) {
+        report_line_counts(list);
+    } else {
+        report_in_form(list, form);
+    }
     return 0;
 }
 

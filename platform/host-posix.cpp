@@ -22,6 +22,7 @@ const char* out_of_memory_text = nullptr;
 std::atomic<int> problems{0};
 thread_local std::string* held_problems = nullptr;
 bool ending_out_of_memory = false;
+thread_local std::string last_reason;
 
 void write_to_stderr(std::string_view line) {
     std::size_t done = 0;
@@ -96,17 +97,26 @@ void report_host_problem_text(std::string_view what, std::string_view reason) {
         write_to_stderr(line);
     }
     ++problems;
+    last_reason.assign(reason.data(), reason.size());
 }
 
 void hold_host_problems(std::string* held) { held_problems = held; }
 
 void write_held_problems(const std::string& held) { write_to_stderr(held); }
 
+const std::string& last_problem_reason() { return last_reason; }
+
+void forget_last_problem() { last_reason.clear(); }
+
 void report_host_problem(std::string_view what, int error_number) {
     // The host ran out of memory for the program (a directory stream's buffer):
     // the same end as for the program's own allocations.
     if (error_number == ENOMEM) end_out_of_memory();
     report_host_problem_text(what, std::strerror(error_number));
+}
+
+void set_out_of_memory_line(const char* out_of_memory_line) {
+    out_of_memory_text = out_of_memory_line;
 }
 
 void write_note(std::string_view text) {

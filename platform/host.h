@@ -19,5 +19,10 @@ void platform_start(const char* program_name, const char* out_of_memory_line = n
 // far is flushed, the program's own line follows, then "program: out of
 // memory" on standard error, status 1. Allocates nothing.
 [[noreturn]] void end_out_of_memory();
+
+// Replaces the program's own out-of-memory line given to platform_start, for
+// an output in which it does not belong; nullptr for none.
+void set_out_of_memory_line(const char* out_of_memory_line);
+
 // A note on standard error, "program: text", that changes no exit status.
 void write_note(std::string_view text);

@@ -349,6 +349,8 @@ void out_host_text(std::string_view text) {
     write_all(text.data(), text.size(), true);
 }
 
+void out_host_bytes(std::string_view bytes) { append_raw(bytes.data(), bytes.size()); }
+
 void out_capture_begin() {
     out_flush();
     captured.clear();

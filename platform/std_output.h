@@ -74,3 +74,7 @@ void out_flush();
 
 // A host text, such as a --help text, as it is: LF line ends, no translation.
 void out_host_text(std::string_view text);
+
+// Bytes of a host format that has its own line ends, buffered as they are: an
+// LF goes out as an LF.
+void out_host_bytes(std::string_view bytes);

@@ -43,3 +43,8 @@ int host_problem_count();
 // opened from now on (0: the normal 128 KiB), so that small inputs cross block
 // boundaries.
 void set_text_block_bytes(std::size_t bytes);
+
+// The read from the host of a text stream's block that follows reads more
+// successful ones fails, once, with error_number, as a disk that fails midway
+// would. Negative reads turns it off.
+void fail_text_read_after(long reads, int error_number);

@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t default_block_bytes = 128 * 1024;
 std::size_t block_bytes = default_block_bytes;
+long reads_before_failure = -1;
+int read_failure_error = 0;
 
 // The block is allocated at the first read, on the thread that reads.
 void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string&& name) {
@@ -28,6 +30,7 @@ void prepare(TextStream& stream, int fd, LineEnds line_ends, std::string&& name)
     stream.held_cr = false;
     stream.is_directory = false;
     stream.name = std::move(name);
+    stream.problem.clear();
 }
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
@@ -76,6 +79,10 @@ std::size_t drop_cr_before_lf(char* bytes, std::size_t length) {
 }
 
 ssize_t read_block(int fd, char* into, std::size_t length) {
+    if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
+        errno = read_failure_error;
+        return -1;
+    }
     for (;;) {
         ssize_t n = read(fd, into, length);
         if (n >= 0 || errno != EINTR) return n;
@@ -99,7 +106,9 @@ bool refill(TextStream& stream) {
             stream.is_directory = true;
             n = 0;
         } else if (n < 0) {
+            forget_last_problem();
             report_host_problem(stream.name, errno);
+            stream.problem = last_problem_reason();
             n = 0;
         }
         std::size_t fresh = static_cast<std::size_t>(n);
@@ -144,21 +153,28 @@ static std::string typed_host_text(const ParsedPath& parsed, std::string_view pa
 }
 
 bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_missing) {
+    forget_last_problem();
+    file.problem.clear();
     ParsedPath parsed = parse_dos_path(path);
     int directory = drive_root;
     Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
     if (found == Lookup::found &&
         (parsed.last.empty() || parsed.last == "." || parsed.last == "..")) {
+        file.name = typed_host_text(parsed, path);
         return false;
     }
     std::string shown;
     int fd = found == Lookup::found ? open_in_directory(directory, parsed.last, found, shown) : -1;
+    if (shown.empty()) shown = typed_host_text(parsed, path);
     if (found == Lookup::missing && when_missing == WhenMissing::report) {
-        report_host_problem(shown.empty() ? typed_host_text(parsed, path) : shown, ENOENT);
+        report_host_problem(shown, ENOENT);
     }
-    if (fd < 0) return false;
-    file.fd = fd;
     file.name = std::move(shown);
+    if (fd < 0) {
+        file.problem = last_problem_reason();
+        return false;
+    }
+    file.fd = fd;
     return true;
 }
 
@@ -170,7 +186,11 @@ void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends) {
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing) {
     OpenedFile file;
-    if (!text_open_file(file, path, when_missing)) return false;
+    if (!text_open_file(file, path, when_missing)) {
+        stream.name = std::move(file.name);
+        stream.problem = std::move(file.problem);
+        return false;
+    }
     text_start(stream, file, line_ends);
     // The first block is read at once: a directory refuses it, which spares a
     // status call for every file a user names.
@@ -246,6 +266,11 @@ bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_vi
     }
     line = spill;
     return true;
+}
+
+void fail_text_read_after(long reads, int error_number) {
+    reads_before_failure = reads;
+    read_failure_error = error_number;
 }
 
 void set_text_block_bytes(std::size_t bytes) {

@@ -31,11 +31,14 @@ struct TextStream {
     bool host_ended = false;
     bool held_cr = false;  // a CR at a block's end waits for the next byte
     bool is_directory = false;
-    std::string name;  // the path as the host sees it, for reports
+    std::string name;     // the path as the host sees it, for reports; set by a failed open too
+    std::string problem;  // the reason reported for the last open or a read, empty when none
 };
 
 // Fails when the path does not resolve, names a directory or cannot be opened;
-// a failure other than absence is always reported, absence unless quiet.
+// a failure other than absence is always reported, absence unless quiet. A
+// read that fails later ends the stream as its end does, and is reported.
+// Either way problem holds the reason reported.
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing = WhenMissing::report);
 void text_open_stdin(TextStream& stream, LineEnds line_ends);
@@ -46,7 +49,8 @@ void text_open_stdin(TextStream& stream, LineEnds line_ends);
 // directory then reads as no bytes, with is_directory set.
 struct OpenedFile {
     int fd = -1;
-    std::string name;  // the path as the host sees it, for reports
+    std::string name;     // the path as the host sees it, for reports; set by a failure too
+    std::string problem;  // the reason reported for a failed open, empty when none
 };
 bool text_open_file(OpenedFile& file, std::string_view path,
                     WhenMissing when_missing = WhenMissing::report);

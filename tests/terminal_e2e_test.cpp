@@ -153,6 +153,20 @@ TEST(Terminal, AReportShowsUtf8NamesAndShiftJisLinesAlike) {
              "\nトータル                                   2      1      0            1    1\n"));
 }
 
+// The forms are UTF-8 already: a terminal is sent the bytes a pipe gets.
+TEST(Terminal, TheReportForProgramsIsSentAsItIs) {
+    TempTree tree;
+    tree.write(sjis("日本/主.ASM"), "\tmov\tax,1\t; one\n");
+    tree.write("\x88\x9f\xff.ASM", "\n");
+    for (const char* form : {"--json", "--csv"}) {
+        RunResult piped = run_in(tree.root(), VIMRO_PATH, {form, "*.ASM"});
+        EXPECT_NE(piped.out.find("主"), std::string::npos) << form;
+        TerminalRun run = run_on_terminal(tree.root(), VIMRO_PATH, {form, "*.ASM"}, utf8_locale);
+        EXPECT_EQ(run.status, 0) << form;
+        EXPECT_EQ(run.out, piped.out) << form;
+    }
+}
+
 TEST(Terminal, AListingShowsEachLineInUtf8) {
     TempTree tree;
     tree.write("メモ.TXT", sjis("表示する\n") + "UTF-8 の行\n" + "\x82\x20 \x80\xa0\n");
