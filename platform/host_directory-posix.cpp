@@ -360,7 +360,7 @@ std::string host_path_text(int directory, std::string_view name) {
         text += '/';
         text.append(name.data(), name.size());
     }
-    if (text.empty()) text = "/";
+    if (text.empty()) text.push_back('/');
     return text;
 }
 
