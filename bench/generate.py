@@ -12,6 +12,13 @@
   floor-text/text.txt   one 100 MB file of such lines
   floor-moxi/moxi.txt   100 MB with 0 to 3 placeholders a line, and
   floor-moxi/kanji.txt  its 1000-record correspondence file
+  floor-files10k/ and floor-files100k/ (floor-files1k/ and floor-files10k/
+              for --quick): files of 5 short lines each, 25 to a directory,
+              the directories two levels deep
+  floor-patterns/  800 directories of 10 files each, among them P00.ASM to
+              P19.ASM, each in one directory of its own (80 for --quick)
+
+With --floor only the floor shapes are made.
 """
 import argparse
 import os
@@ -149,29 +156,75 @@ def make_floor_moxi(directory, rng, size):
         f.write(b"".join(chunks))
 
 
+def make_five_line_tree(root, rng, pool, files):
+    """Files of 5 short lines, 25 to a directory, the directories two levels
+    deep (25 below each top one), so that a larger tree differs from a smaller
+    one in the number of its files and directories, not in their depth."""
+    directories = [os.path.join(root, "D%03d" % (n // 25), "S%02d" % (n % 25))
+                   for n in range(max(1, files // 25))]
+    for directory in directories:
+        os.makedirs(directory, exist_ok=True)
+    for made in range(files):
+        lines = [rng.choice(pool) + b"\n" for _ in range(5)]
+        with open(os.path.join(directories[made % len(directories)], "F%06d.ASM" % made), "wb") as f:
+            f.write(b"".join(lines))
+
+
+def make_pattern_tree(root, rng, pool, directory_count):
+    """A nested tree of directories of 10 files each; P00.ASM to P19.ASM stand
+    one each in directories spread over the tree, so that each of 20 patterns
+    matches one file."""
+    directories = make_directories(root, rng, directory_count)
+    for number, directory in enumerate(directories):
+        for made in range(10):
+            lines = [rng.choice(pool) + b"\n" for _ in range(20)]
+            with open(os.path.join(directory, "F%03d%02d.ASM" % (number % 1000, made)), "wb") as f:
+                f.write(b"".join(lines))
+    step = len(directories) // 20
+    for pattern in range(20):
+        lines = [rng.choice(pool) + b"\n" for _ in range(20)]
+        with open(os.path.join(directories[pattern * step + step // 2], "P%02d.ASM" % pattern), "wb") as f:
+            f.write(b"".join(lines))
+
+
+def make_floor(directory, seed, scale):
+    """From a generator of their own, so that --floor makes the same shapes."""
+    rng = random.Random(seed + 1)
+    short = short_lines(rng, 5000)
+    make_floor_tree(os.path.join(directory, "floor-tree"), rng, short, 5000 // scale, 1000)
+    os.makedirs(os.path.join(directory, "floor-text"), exist_ok=True)
+    write_source(os.path.join(directory, "floor-text", "text.txt"), rng, short,
+                 100_000_000 // scale, crlf=False)
+    os.makedirs(os.path.join(directory, "floor-moxi"), exist_ok=True)
+    make_floor_moxi(os.path.join(directory, "floor-moxi"), rng, 100_000_000 // scale)
+    for files in (10_000 // scale, 100_000 // scale):
+        make_five_line_tree(os.path.join(directory, "floor-files%dk" % (files // 1000)), rng, short,
+                            files)
+    make_pattern_tree(os.path.join(directory, "floor-patterns"), rng, short, 800 // scale)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("directory")
     parser.add_argument("--quick", action="store_true", help="a tenth of every size")
+    parser.add_argument("--floor", action="store_true", help="only the floor shapes")
     parser.add_argument("--seed", type=int, default=1983)
     args = parser.parse_args()
     scale = 10 if args.quick else 1
     rng = random.Random(args.seed)
     pool = make_lines(rng, 5000)
     os.makedirs(args.directory, exist_ok=True)
+    if args.floor:
+        make_floor(args.directory, args.seed, scale)
+        return
     make_tree(os.path.join(args.directory, "asm"), rng, pool, 20000 // scale, 200_000_000 // scale)
     write_source(os.path.join(args.directory, "text.txt"), rng, pool, 200_000_000 // scale, crlf=False)
     make_converted(args.directory, rng, 200_000_000 // scale)
     small = [(10_000 // scale, "small%dk" % (10 // scale)), (100_000 // scale, "small%dk" % (100 // scale))]
     for files, name in small:
         make_tree(os.path.join(args.directory, name), rng, pool, files, files * 2000)
-    short = short_lines(rng, 5000)
-    make_floor_tree(os.path.join(args.directory, "floor-tree"), rng, short, 5000 // scale, 1000)
-    os.makedirs(os.path.join(args.directory, "floor-text"), exist_ok=True)
-    write_source(os.path.join(args.directory, "floor-text", "text.txt"), rng, short,
-                 100_000_000 // scale, crlf=False)
-    os.makedirs(os.path.join(args.directory, "floor-moxi"), exist_ok=True)
-    make_floor_moxi(os.path.join(args.directory, "floor-moxi"), rng, 100_000_000 // scale)
+    make_floor(args.directory, args.seed, scale)
+
 
 if __name__ == "__main__":
     main()

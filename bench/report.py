@@ -33,7 +33,7 @@ def main():
     print("| corpus | command | median s | max RSS MiB | ours / this |")
     print("|---|---|---:|---:|---:|")
     order = ["asm tree", "text file numbered", "text file -L80", "converted source", "kanji source",
-             "scaling", "floor tree", "floor text", "floor moxi"]
+             "scaling"]
     for group in order:
         rows = groups.get(group, [])
         ours = [r for r in rows if r[0].split()[0] in OURS]
@@ -44,11 +44,6 @@ def main():
         for name, median, rss in peers:
             ratio = ours[0][1] / median if ours and median > 0 else float("nan")
             print(f"| {group} | {name} | {median:.3f} | {rss:.1f} | {ratio:.2f} |")
-        if group.startswith("floor"):
-            # The read floor: every form of our program against the peer.
-            for name, median, _ in ours[1:]:
-                for peer, peer_median, _ in peers:
-                    print(f"| {group} | {name} / {peer} | | | {median / peer_median:.2f} |")
         if group == "scaling" and len(ours) >= 2:
             print(f"| scaling | {ours[-1][0]} / {ours[0][0]} | {ours[-1][1] / ours[0][1]:.1f} x | | |")
 

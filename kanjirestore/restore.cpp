@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "kanjirestore/parallel_restore.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
@@ -96,18 +101,52 @@ Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& 
     return Found::placeholder;
 }
 
+// The restored bytes go to standard output, or into the scan's string when
+// it has one (a worker's piece).
+void emit(RestoreScan& scan, const char* bytes, std::size_t length) {
+    if (scan.into != nullptr) {
+        std::memcpy(scan.into, bytes, length);
+        scan.into += length;
+    } else {
+        out_plain(bytes, length);
+    }
+}
+
+void emit_line_end(RestoreScan& scan) {
+    if (scan.into != nullptr) {
+        scan.into[0] = '\r';
+        scan.into[1] = '\n';
+        scan.into += 2;
+    } else {
+        out_line_end();
+    }
+}
+
 // A record holds no LF: it is a piece of the file through its next LF, and
-// that LF is removed.
-void write_record(const RestoreScan& scan, int number) {
+// that LF is removed. It is copied as its whole padded form, the buffer
+// keeping its own length.
+void write_record(RestoreScan& scan, int number) {
     if (number < 0 || number >= kanji_records) return;
-    const std::string_view& text = scan.texts[number];
-    out_plain(text.data(), text.size());
+    constexpr std::size_t padded = sizeof scan.padded[0];
+    if (scan.into != nullptr) {
+        std::memcpy(scan.into, scan.padded[number], padded);
+        scan.into += scan.texts[number].size();
+        return;
+    }
+    char* to = out_room(padded);
+    std::memcpy(to, scan.padded[number], padded);
+    out_commit(scan.texts[number].size());
 }
 
 // Every record's text measured once, not once per placeholder.
 void measure_texts(RestoreScan& scan, const KanjiTable& table) {
     if (scan.table == &table) return;
-    for (int n = 0; n < kanji_records; ++n) scan.texts[n] = record_text(table, n);
+    static_assert(sizeof scan.padded[0] >= kanji_record_bytes);
+    for (int n = 0; n < kanji_records; ++n) {
+        scan.texts[n] = record_text(table, n);
+        std::memset(scan.padded[n], 0, sizeof scan.padded[n]);
+        std::memcpy(scan.padded[n], scan.texts[n].data(), scan.texts[n].size());
+    }
     scan.table = &table;
 }
 
@@ -131,17 +170,44 @@ std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on
     scan.carry_length = 0;
     if (found == Found::none) {
         // Only its first byte could begin a placeholder: the rest is text.
-        out_plain(joined, carried);
+        emit(scan, joined, carried);
         return 0;
     }
     write_record(scan, number);
     // A CR that waited to see whether an LF follows is text of its own.
     if (consumed < carried) {
-        out_plain(joined + consumed, carried - consumed);
+        emit(scan, joined + consumed, carried - consumed);
         return 0;
     }
     return consumed - carried;
 }
+
+// The bytes "_", LF and CR among the 16 at p, one bit each.
+struct ChunkBits {
+    std::uint32_t underscores;
+    std::uint32_t lfs;
+    std::uint32_t crs;
+};
+
+#if defined(__SSE2__)
+ChunkBits chunk_bits(const char* p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto bits_of = [v](char c) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    };
+    return ChunkBits{bits_of('_'), bits_of('\n'), bits_of('\r')};
+}
+#else
+ChunkBits chunk_bits(const char* p) {
+    ChunkBits bits{0, 0, 0};
+    for (unsigned i = 0; i < 16; ++i) {
+        bits.underscores |= static_cast<std::uint32_t>(p[i] == '_') << i;
+        bits.lfs |= static_cast<std::uint32_t>(p[i] == '\n') << i;
+        bits.crs |= static_cast<std::uint32_t>(p[i] == '\r') << i;
+    }
+    return bits;
+}
+#endif
 
 // The first "_" or LF at or after p, or end: near p both searched for at once,
 // a word at a time (the lowest byte flagged in a word is always a true match);
@@ -170,74 +236,107 @@ const char* next_event(const char* p, const char* end) {
     return underscore == nullptr ? stop : static_cast<const char*>(underscore);
 }
 
+// Where the text stands in a block: scanned up to p, written up to run.
+struct Cursor {
+    const char* p;
+    const char* run;
+};
+
+// The "_" or LF at q: a bare LF gets its CR, a placeholder its record. False
+// when a placeholder cut by the block's end has been carried.
+inline bool take_event(RestoreScan& scan, Cursor& at, const char* q, const char* begin,
+                       const char* end, char before_block) {
+    if (*q == '\n') {
+        // CR LF stays in the run; a bare LF goes out as CR LF.
+        if ((q > begin ? q[-1] : before_block) != '\r') {
+            emit(scan, at.run, static_cast<std::size_t>(q - at.run));
+            emit_line_end(scan);
+            at.run = q + 1;
+        }
+        at.p = q + 1;
+        return true;
+    }
+    std::size_t consumed = placeholder_bytes;
+    int number = 0;
+    Found found = Found::placeholder;
+    bool whole = end - q >= static_cast<std::ptrdiff_t>(placeholder_bytes);
+    if (whole && std::memcmp(q, prefix.data(), prefix.size()) != 0) {
+        found = Found::none;  // a "_" of the text, as in most identifiers
+    } else if (whole && is_digit(q[5]) && is_digit(q[6]) && is_digit(q[7])) {
+        number = (q[5] - '0') * 100 + (q[6] - '0') * 10 + (q[7] - '0');  // as nearly all are
+    } else {
+        found = placeholder_at(q, end, true, consumed, number);
+    }
+    if (found == Found::none) {
+        at.p = q + 1;
+        return true;
+    }
+    emit(scan, at.run, static_cast<std::size_t>(q - at.run));
+    if (found == Found::need_more) {
+        scan.carry_length = static_cast<std::size_t>(end - q);
+        std::memcpy(scan.carry, q, scan.carry_length);
+        return false;
+    }
+    write_record(scan, number);
+    at.p = q + consumed;
+    at.run = at.p;
+    return true;
+}
+
 }  // namespace
 
-// One pass over the block with no cooking, "_" and LF found together, the
-// text between placeholders copied as one run each, and CR LF kept as it stands.
+// One pass over the block with no cooking, the text between placeholders
+// copied as one run each, and CR LF kept as it stands: 16 bytes at a time the
+// places of "_" and of an LF without its CR are found together, as bits.
 void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table) {
     if (bytes.empty()) return;
     measure_texts(scan, table);
     const char* begin = bytes.data();
-    const char* p = begin;
-    const char* end = p + bytes.size();
+    const char* end = begin + bytes.size();
     char before_block = scan.last_byte;
     scan.last_byte = end[-1];
+    Cursor at{begin, begin};
     if (scan.carry_length > 0) {
         std::size_t taken = settle_carry(scan, bytes, true);
         if (taken == std::string_view::npos) return;
-        p += taken;
+        at.p += taken;
+        at.run = at.p;
     }
     scan.line_open = end[-1] != '\n';
-    const char* run = p;
-    for (;;) {
-        const char* q = next_event(p, end);
-        if (q == end) break;
-        if (*q == '\n') {
-            // CR LF stays in the run; a bare LF goes out as CR LF.
-            if ((q > begin ? q[-1] : before_block) != '\r') {
-                out_plain(run, static_cast<std::size_t>(q - run));
-                out_line_end();
-                run = q + 1;
-            }
-            p = q + 1;
-            continue;
+    const char* chunk = at.p;
+    bool cr_before = (chunk > begin ? chunk[-1] : before_block) == '\r';
+    while (end - chunk >= 16) {
+        ChunkBits bits = chunk_bits(chunk);
+        std::uint32_t bare_lfs = bits.lfs & ~((bits.crs << 1) | (cr_before ? 1u : 0u));
+        cr_before = (bits.crs & 0x8000u) != 0;
+        for (std::uint32_t events = bits.underscores | bare_lfs; events != 0;
+             events &= events - 1) {
+            const char* q = chunk + std::countr_zero(events);
+            if (q < at.p) continue;  // inside a placeholder taken already
+            if (!take_event(scan, at, q, begin, end, before_block)) return;
         }
-        std::size_t consumed = placeholder_bytes;
-        int number = 0;
-        Found found = Found::placeholder;
-        if (end - q >= static_cast<std::ptrdiff_t>(placeholder_bytes) &&
-            std::memcmp(q, prefix.data(), prefix.size()) == 0 && is_digit(q[5]) && is_digit(q[6]) &&
-            is_digit(q[7])) {
-            number = (q[5] - '0') * 100 + (q[6] - '0') * 10 + (q[7] - '0');  // as nearly all are
-        } else {
-            found = placeholder_at(q, end, true, consumed, number);
-        }
-        if (found == Found::none) {
-            p = q + 1;
-            continue;
-        }
-        out_plain(run, static_cast<std::size_t>(q - run));
-        if (found == Found::need_more) {
-            scan.carry_length = static_cast<std::size_t>(end - q);
-            std::memcpy(scan.carry, q, scan.carry_length);
-            return;
-        }
-        write_record(scan, number);
-        p = q + consumed;
-        run = p;
+        chunk += 16;
     }
-    out_plain(run, static_cast<std::size_t>(end - run));
+    at.p = std::max(at.p, chunk);
+    for (;;) {
+        const char* q = next_event(at.p, end);
+        if (q == end) break;
+        if (!take_event(scan, at, q, begin, end, before_block)) return;
+    }
+    emit(scan, at.run, static_cast<std::size_t>(end - at.run));
 }
 
 void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
     measure_texts(scan, table);
     if (scan.carry_length > 0) settle_carry(scan, std::string_view(), false);
-    if (scan.line_open) out_line_end();
+    if (scan.line_open) emit_line_end(scan);
 }
 
 void restore_input(const KanjiTable& table) {
     TextStream input;
     text_open_stdin(input, LineEnds::keep_every_cr);
+    std::size_t workers = restoring_workers();
+    if (workers >= 2 && restore_on_workers(input, table, workers)) return;
     RestoreScan scan;
     std::string_view bytes;
     while (text_read_block(input, bytes)) restore_text(scan, bytes, table);

@@ -34,10 +34,15 @@ struct RestoreScan {
     bool line_open = false;
     const KanjiTable* table = nullptr;  // the table whose texts are measured:
     std::string_view texts[kanji_records];
+    // and copied, each padded to one fixed size that is copied whole
+    char padded[kanji_records][32];
+    // When set, the restored bytes go here, not to the output: room for 4 bytes
+    // for every byte restored, and 32 more.
+    char* into = nullptr;
 };
 
 // The next bytes of the input, every CR still in them (LineEnds::keep_every_cr),
-// restored to standard output as the lines of the input cooked with a CR
+// restored to standard output (or into scan.into) as the lines of the input cooked with a CR
 // before an LF dropped would be: lines of any length stream through, and a
 // placeholder that the bytes' end cuts is carried. restore_text_end ends the
 // input, a last line without LF with a line end.

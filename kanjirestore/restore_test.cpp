@@ -95,6 +95,11 @@ TEST(RestoreText, EveryCutGivesTheLinesRestoredWhole) {
         "_KNJ_00",
         "plain\nlast",
         "\r",
+        // Longer than the 16 bytes scanned at once, so that every kind of byte
+        // meets a chunk's first and last place.
+        "\tmov\tax,_KNJ_001\t; _tmp_KNJ_999\r\n\n_KNJ_12x\r\r\nab_c\r\n_KNJ_002_KNJ_003\n"
+        "\r\n\r\n\n\n_____KNJ_004\r_KNJ_005\r\n0123456789abcdef_KNJ_006\n\r",
+        "0123456789abcde\r\n0123456789abcd\r\n_KNJ_0070123456_KNJ_0080123456789_KNJ_00",
     };
     for (const std::string& input : inputs) {
         const std::string text = cooked(input);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "linecount/parallel_count.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
@@ -144,37 +145,87 @@ void count_text_end(LineScan& scan, LineCounts& counts) {
     scan.phase = LinePhase::line_start;
 }
 
-bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
-    if (!text_open(stream, path, LineEnds::drop_every_cr)) return false;
+namespace {
+
+// Every line of a stream that has its file, which it closes; false when that
+// is a directory.
+bool count_stream(TextStream& stream, LineCounts& counts) {
     LineScan scan;
     std::string_view bytes;
     while (text_read_block(stream, bytes)) count_text(scan, bytes, counts);
     count_text_end(scan, counts);
     text_close(stream);
-    return true;
+    return !stream.is_directory;
 }
 
-void report_line_counts(const FileList& list) {
-    LineCounts total;
-    out_text(header);
-    TextStream stream;  // one block for every file of the report
-    std::string path;
+}  // namespace
+
+bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
+    return text_open(stream, path, LineEnds::drop_every_cr) && count_stream(stream, counts);
+}
+
+bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts) {
+    text_start(stream, file, LineEnds::drop_every_cr);
+    return count_stream(stream, counts);
+}
+
+namespace {
+
+struct RowText {
     std::string base;
     std::string extension;
+};
+
+void print_row(const FileEntry& entry, const LineCounts& counts, RowText& text) {
+    std::string_view name(entry.name);
+    std::size_t dot = name.rfind('.');
+    text.base.assign(name.substr(0, dot));
+    text.extension.assign(dot == std::string_view::npos ? std::string_view()
+                                                        : name.substr(dot + 1));
+    out_printf(row_format, entry.dir, text.base.c_str(), text.extension.c_str(),
+               wide(counts.total_lines), wide(counts.statements), wide(counts.comment_lines),
+               wide(counts.commented_statements), wide(counts.blank_lines));
+}
+
+void count_alone(const FileList& list, LineCounts& total) {
+    TextStream stream;  // one block for every file of the report
+    std::string path;
+    RowText text;
     for (const FileEntry* entry = list.head->next; entry->next != nullptr; entry = entry->next) {
         LineCounts counts;
         path.assign(entry->dir);
         path += entry->name;
         if (!count_file_lines(path.c_str(), stream, counts)) continue;
-        std::string_view name(entry->name);
-        std::size_t dot = name.rfind('.');
-        base.assign(name.substr(0, dot));
-        extension.assign(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
-        out_printf(row_format, entry->dir, base.c_str(), extension.c_str(),
-                   wide(counts.total_lines), wide(counts.statements), wide(counts.comment_lines),
-                   wide(counts.commented_statements), wide(counts.blank_lines));
+        print_row(*entry, counts, text);
         add_counts(total, counts);
     }
+}
+
+// The same rows and problems in the same order, the files counted on every core.
+bool count_on_workers(const FileList& list, LineCounts& total) {
+    std::size_t workers = counting_workers(list);
+    if (workers < 2) return false;
+    ParallelCount count;
+    if (!start_parallel_count(count, list, workers)) return false;
+    RowText text;
+    const FileEntry* entry;
+    LineCounts counts;
+    bool counted;
+    while (next_counted(count, entry, counts, counted)) {
+        if (!counted) continue;
+        print_row(*entry, counts, text);
+        add_counts(total, counts);
+    }
+    finish_parallel_count(count);
+    return true;
+}
+
+}  // namespace
+
+void report_line_counts(const FileList& list) {
+    LineCounts total;
+    out_text(header);
+    if (!count_on_workers(list, total)) count_alone(list, total);
     out_printf(total_format, wide(total.total_lines), wide(total.statements),
                wide(total.comment_lines), wide(total.commented_statements),
                wide(total.blank_lines));

@@ -57,6 +57,10 @@ void count_text_end(LineScan& scan, LineCounts& counts);
 // once; false when the file could not be opened.
 bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts);
 
+// The same for a file opened already (on another thread, perhaps), which it
+// closes; false when it is a directory.
+bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts);
+
 // The header, one row per entry in list order, and the total row.
 void report_line_counts(const FileList& list);
 

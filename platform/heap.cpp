@@ -1,5 +1,6 @@
 #include "platform/heap.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/testing.h"
@@ -16,7 +17,8 @@ struct Chunk {
 Chunk* chunks = nullptr;
 char* free_start = nullptr;
 std::size_t free_bytes = 0;
-long allocations_left = -1;
+// Counted by every thread that allocates.
+std::atomic<long> allocations_left{-1};
 
 std::size_t header_bytes() { return (sizeof(Chunk) + alignment - 1) / alignment * alignment; }
 
@@ -32,9 +34,10 @@ char* new_chunk(std::size_t usable) {
 }  // namespace
 
 bool allocation_allowed() {
-    if (allocations_left == 0) return false;
-    if (allocations_left > 0) --allocations_left;
-    return true;
+    long left = allocations_left.load(std::memory_order_relaxed);
+    while (left > 0 && !allocations_left.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
 }
 
 void* heap_alloc(std::size_t bytes) {

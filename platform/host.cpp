@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -10,12 +11,14 @@
 #include "platform/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
 const char* program_name_text = "dos";
 const char* out_of_memory_text = nullptr;
-int problems = 0;
+std::atomic<int> problems{0};
+thread_local std::string* held_problems = nullptr;
 bool ending_out_of_memory = false;
 thread_local std::string last_reason;
 
@@ -41,6 +44,8 @@ void platform_start(const char* program_name, const char* out_of_memory_line) {
 void platform_arguments(int& argc, char**& argv) { host_arguments(argc, argv); }
 
 void end_out_of_memory() {
+    // A worker may not touch the output: the main thread ends the run for it.
+    if (on_worker_thread()) end_worker_out_of_memory();
     // The flush may need memory itself (a terminal's conversion): if it fails
     // again the output is given up, and the line on standard error still goes.
     if (!ending_out_of_memory) {
@@ -63,10 +68,18 @@ void report_host_problem_text(std::string_view what, std::string_view reason) {
     line += ": ";
     line.append(reason.data(), reason.size());
     line += '\n';
-    write_to_stderr(line);
+    if (held_problems != nullptr) {
+        held_problems->append(line);
+    } else {
+        write_to_stderr(line);
+    }
     ++problems;
     last_reason.assign(reason.data(), reason.size());
 }
+
+void hold_host_problems(std::string* held) { held_problems = held; }
+
+void write_held_problems(const std::string& held) { write_to_stderr(held); }
 
 const std::string& last_problem_reason() { return last_reason; }
 

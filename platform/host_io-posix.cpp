@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,13 @@ bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int&
         length -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+void enlarge_output_pipe() {
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    }
 }
 
 void close_handle(HostHandle handle) {

@@ -27,9 +27,9 @@ const DWORD standard_ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HAN
 
 HostHandle standard_handle(int which) {
     HANDLE handle = GetStdHandle(standard_ids[which]);
-    // A stream the process was started without: every read or write of it
-    // fails as on a closed descriptor.
-    if (handle == nullptr) handle = INVALID_HANDLE_VALUE;
+    // A stream the process was started without is the null handle, never
+    // no_handle: every read or write of it fails as on a closed descriptor.
+    if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
     return reinterpret_cast<HostHandle>(handle);
 }
 
@@ -64,6 +64,9 @@ bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int&
     }
     return true;
 }
+
+// A pipe's buffer is set by its maker on Windows.
+void enlarge_output_pipe() {}
 
 void close_handle(HostHandle handle) {
     if (handle == no_handle) return;

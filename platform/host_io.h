@@ -26,6 +26,10 @@ bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int&
 
 void close_handle(HostHandle handle);
 
+// Standard output, when it is a pipe, gets a large buffer where the host
+// allows it, so that the reader takes big blocks.
+void enlarge_output_pipe();
+
 // The reason as the host words it, for an errno value.
 const char* error_reason(int error_number);
 

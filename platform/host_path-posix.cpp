@@ -33,11 +33,12 @@ bool is_regular(int fd, const std::string& shown) {
 // A found file whose directory has no descriptor open (vimro opens its files in
 // name order, long after the walk) is opened from the drive root in one call
 // that follows no link, rather than by reopening every directory above it.
-int open_file(int directory, const std::string& name, int flags, int& error_number) {
+// shown is the path as host_path_text gives it: "./" and the path below the drive root.
+int open_file(int directory, const std::string& name, const std::string& shown, int flags,
+              int& error_number) {
     if ((flags & O_NOFOLLOW) != 0 && !descriptor_is_open(directory) && !in_host_tree(directory)) {
-        std::string relative = host_path_text(directory, name).substr(2);
-        if (relative.size() < PATH_MAX) {
-            int fd = open_beneath(directory_fd(drive_root), relative.c_str(), flags);
+        if (shown.size() - 2 < PATH_MAX) {
+            int fd = open_beneath(directory_fd(drive_root), shown.c_str() + 2, flags);
             error_number = errno;
             if (fd >= 0 || errno != ENOSYS) return fd;
         }
@@ -78,13 +79,13 @@ HostHandle open_in_directory(int directory, std::string_view name, Lookup& found
     int flags = open_flags(directory);
     std::string host_name(name);
     int error_number = 0;
-    int fd = open_file(directory, host_name, flags, error_number);
+    int fd = open_file(directory, host_name, shown, flags, error_number);
     std::size_t index;
     // Only an absent exact name costs a look at the listing for one without case.
     if (fd < 0 && error_number == ENOENT && find_listed_entry(directory, name, index)) {
         host_name = directory_listing(directory)->at(index).record.name;
         shown = host_path_text(directory, host_name);
-        fd = open_file(directory, host_name, flags, error_number);
+        fd = open_file(directory, host_name, shown, flags, error_number);
     }
     if (fd < 0) {
         bool absent = error_number == ENOENT || error_number == ENOTDIR;

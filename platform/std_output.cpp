@@ -33,6 +33,7 @@ OutputKind output_kind = OutputKind::undecided;
 bool capture_as_terminal = false;
 
 OutputKind decide_output_kind() {
+    enlarge_output_pipe();
     return output_is_utf8_terminal() ? OutputKind::utf8_terminal : OutputKind::bytes;
 }
 
@@ -189,6 +190,15 @@ void out_write(const char* bytes, std::size_t length) {
 void out_plain(const char* bytes, std::size_t length) { append_raw(bytes, length); }
 
 void out_line_end() { append_raw("\r\n", 2); }
+
+void out_cooked(const char* bytes, std::size_t length) { append_raw(bytes, length); }
+
+char* out_room(std::size_t length) {
+    if (length > buffer_bytes - used) drain_buffer();
+    return buffer + used;
+}
+
+void out_commit(std::size_t length) { used += length; }
 
 void line_number_start(LineNumber& number, std::int64_t value) {
     std::memset(number.prefix, ' ', LineNumber::colon);

@@ -17,6 +17,14 @@ void out_plain(const char* bytes, std::size_t length);
 // One line end: CR LF.
 void out_line_end();
 
+// Bytes whose line ends stand as CR LF already, copied as they stand.
+void out_cooked(const char* bytes, std::size_t length);
+
+// Room for at least length bytes (at most 4096) at the end of the buffer, for
+// bytes without an LF assembled there; out_commit keeps the first of them.
+char* out_room(std::size_t length);
+void out_commit(std::size_t length);
+
 // A line number kept as its decimal digits and raised in place, exact at any
 // size, ready as the prefix "%4d: " writes: right-justified in four columns,
 // wider once it has more digits, then a colon and a space.

@@ -18,22 +18,25 @@ std::size_t block_bytes = default_block_bytes;
 long reads_before_failure = -1;
 int read_failure_error = 0;
 
-// The first byte of the buffer is kept free for a CR held back from the block before.
-void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::string_view name) {
+// The block is allocated at the first read, on the thread that reads.
+void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::string&& name) {
     text_close(stream);
     stream.handle = handle;
     stream.line_ends = line_ends;
-    if (!stream.buffer || stream.block_bytes != block_bytes) {
-        stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
-        stream.block_bytes = block_bytes;
-    }
     stream.start = 0;
     stream.end = 0;
     stream.host_ended = false;
     stream.held_cr = false;
     stream.is_directory = false;
-    stream.name.assign(name.data(), name.size());
+    stream.name = std::move(name);
     stream.problem.clear();
+}
+
+// The first byte of the buffer is kept free for a CR held back from the block before.
+void allocate_block(TextStream& stream) {
+    if (stream.buffer && stream.block_bytes == block_bytes) return;
+    stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
+    stream.block_bytes = block_bytes;
 }
 
 std::size_t drop_every_cr(char* bytes, std::size_t length) {
@@ -84,6 +87,8 @@ std::ptrdiff_t read_block(HostHandle handle, char* into, std::size_t length, int
 
 // Reads and cooks the next block; false once nothing more is to come.
 bool refill(TextStream& stream) {
+    if (stream.handle == no_handle) return false;
+    allocate_block(stream);
     char* base = stream.buffer.get();
     while (!stream.host_ended) {
         std::size_t held = 0;
@@ -144,16 +149,15 @@ static std::string typed_host_text(const ParsedPath& parsed, std::string_view pa
     return text;
 }
 
-bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
-               WhenMissing when_missing) {
+bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_missing) {
     forget_last_problem();
-    stream.problem.clear();
+    file.problem.clear();
     ParsedPath parsed = parse_dos_path(path);
     int directory = -1;
     Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
     if (found == Lookup::found &&
         (parsed.last.empty() || parsed.last == "." || parsed.last == "..")) {
-        stream.name = typed_host_text(parsed, path);
+        file.name = typed_host_text(parsed, path);
         return false;
     }
     std::string shown;
@@ -164,12 +168,29 @@ bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
     if (found == Lookup::missing && when_missing == WhenMissing::report) {
         report_host_problem(shown, ENOENT);
     }
+    file.name = std::move(shown);
     if (handle == no_handle) {
-        stream.name = shown;
-        stream.problem = last_problem_reason();
+        file.problem = last_problem_reason();
         return false;
     }
-    prepare(stream, handle, line_ends, shown);
+    file.handle = handle;
+    return true;
+}
+
+void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends) {
+    prepare(stream, file.handle, line_ends, std::move(file.name));
+    file.handle = no_handle;
+}
+
+bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
+               WhenMissing when_missing) {
+    OpenedFile file;
+    if (!text_open_file(file, path, when_missing)) {
+        stream.name = std::move(file.name);
+        stream.problem = std::move(file.problem);
+        return false;
+    }
+    text_start(stream, file, line_ends);
     // The first block is read at once: a directory refuses it, which spares a
     // status call for every file a user names.
     refill(stream);

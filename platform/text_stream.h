@@ -43,6 +43,19 @@ struct TextStream {
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
                WhenMissing when_missing = WhenMissing::report);
 void text_open_stdin(TextStream& stream, LineEnds line_ends);
+
+// A file opened on one thread and read on another: text_open_file opens it (its
+// problems reported where it is called, nothing read yet); text_start gives it to
+// a stream, which reads its first block at the first text_read_block. A
+// directory then reads as no bytes, with is_directory set.
+struct OpenedFile {
+    std::intptr_t handle = -1;  // the host's: a descriptor, a HANDLE
+    std::string name;           // the path as the host sees it, for reports; set by a failure too
+    std::string problem;        // the reason reported for a failed open, empty when none
+};
+bool text_open_file(OpenedFile& file, std::string_view path,
+                    WhenMissing when_missing = WhenMissing::report);
+void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends);
 void text_close(TextStream& stream);
 
 // At most limit - 1 bytes, through the next LF, which stays, then a NUL. Returns

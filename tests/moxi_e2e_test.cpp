@@ -10,9 +10,20 @@
 
 namespace {
 
+// Every run twice: restoring on every CPU the test may use, and on one alone
+// (no worker threads); both must write exactly the same.
 RunResult moxi(const TempTree& tree, const std::vector<std::string>& arguments,
                const std::string& input) {
-    return run_in(tree.root(), MOXI_PATH, arguments, input);
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.input = input;
+    RunResult all = run_program(MOXI_PATH, arguments, options);
+    options.cpus = {first_usable_cpu()};
+    RunResult one = run_program(MOXI_PATH, arguments, options);
+    EXPECT_EQ(one.out, all.out);
+    EXPECT_EQ(one.err, all.err);
+    EXPECT_EQ(one.status, all.status);
+    return all;
 }
 
 TEST(Moxi, WithoutArgumentWritesTheUsageText) {
@@ -61,6 +72,41 @@ TEST(Moxi, RestoresEveryLineOfStandardInput) {
         long_output += "ABC ";
     }
     EXPECT_EQ(moxi(tree, {"t.txt"}, long_input + "\n").out, long_output + "\r\n");
+}
+
+// Many blocks of input, restored in pieces on the workers: short lines, bare
+// LFs, lines longer than a block, and a last line without LF.
+TEST(Moxi, AnInputOfManyBlocksIsRestoredInItsOrder) {
+    TempTree tree;
+    tree.write("T.TXT", "AAA\r\nABC\r\nXYZ\r\n");
+    const char* records[] = {"AAA", "ABC", "XYZ"};
+    std::string input, output;
+    unsigned seed = 7;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int line = 0; line < 40000; ++line) {
+        std::size_t words = line % 9000 == 4500 ? 60000 : next(6);  // a few past a block
+        for (std::size_t w = 0; w < words; ++w) {
+            unsigned n = next(4);
+            if (n == 3) {
+                input += "_tmp ";
+                output += "_tmp ";
+            } else {
+                input += "_KNJ_00" + std::to_string(n) + " ";
+                output += std::string(records[n]) + " ";
+            }
+        }
+        input += line % 3 == 0 ? "\n" : "\r\n";
+        output += "\r\n";
+    }
+    input += "_KNJ_002 end";
+    output += "XYZ end\r\n";
+    RunResult result = moxi(tree, {"T.TXT"}, input);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.size(), output.size());
+    EXPECT_TRUE(result.out == output);
 }
 
 // What the companion converter does, for the round trip: every kanji identifier

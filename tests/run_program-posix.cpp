@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,12 @@ void enter_child(const RunOptions& options, const ChildStreams& streams) {
         rlimit limit{options.address_space_limit, options.address_space_limit};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
     }
+    if (!options.cpus.empty()) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu : options.cpus) CPU_SET(cpu, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(122);
+    }
     for (int fd : options.closed) close(fd);
 }
 
@@ -173,6 +180,16 @@ RunResult run_linked(const LinkedProgram& program, const std::vector<std::string
         dos_exit(program.main(static_cast<int>(argv.size()) - 1, argv.data()));
     }
     return collect(child, streams, options);
+}
+
+int first_usable_cpu() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) return cpu;
+    }
+    return 0;
 }
 
 bool permissions_can_be_tested() {

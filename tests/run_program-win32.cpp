@@ -108,10 +108,17 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     if (directory.size() == 2 && directory[1] == L':') directory += L'\\';
     PROCESS_INFORMATION process{};
     std::fflush(nullptr);
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    // Started suspended so that the CPUs it may use are set before it runs.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
         throw std::runtime_error("CreateProcess " + program);
     }
+    if (!options.cpus.empty()) {
+        DWORD_PTR mask = 0;
+        for (int cpu : options.cpus) mask |= DWORD_PTR{1} << cpu;
+        SetProcessAffinityMask(process.hProcess, mask);
+    }
+    ResumeThread(process.hThread);
     RunResult result;
     // A program that hangs fails its test instead of stopping the suite.
     if (WaitForSingleObject(process.hProcess, options.time_limit * 1000u) == WAIT_TIMEOUT) {
@@ -144,6 +151,15 @@ RunResult run_in(const std::string& directory, const std::string& program,
 RunResult run_linked(const LinkedProgram&, const std::vector<std::string>&, const RunOptions&,
                      long) {
     throw std::runtime_error("no fork on this host: a linked program cannot run alone");
+}
+
+int first_usable_cpu() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 0;
+    int cpu = 0;
+    while ((process & (DWORD_PTR{1} << cpu)) == 0) ++cpu;
+    return cpu;
 }
 
 bool permissions_can_be_tested() {

@@ -15,7 +15,8 @@ struct RunOptions {
     bool unprivileged = false;            // run as uid/gid 65534 when the test runs as root
     unsigned time_limit = 60;             // seconds before the child is ended by SIGALRM
     unsigned stack_kib = 0;               // the child's stack limit; 0 leaves it as it is
-    bool utf8_arguments = false;  // Windows: the arguments are UTF-8, not code page 932
+    std::vector<int> cpus;                // the CPUs the child may run on; empty: those of the test
+    bool utf8_arguments = false;          // Windows: the arguments are UTF-8, not code page 932
 };
 
 struct RunResult {
@@ -44,6 +45,9 @@ struct LinkedProgram {
 // and output as for run_program.
 RunResult run_linked(const LinkedProgram& program, const std::vector<std::string>& arguments,
                      const RunOptions& options, long allocations);
+
+// The first CPU this process may run on: a run on it alone counts on one thread.
+int first_usable_cpu();
 
 // Whether permission bits stop the programs the tests run: as root only a child
 // that has dropped to an unprivileged user sees them, and only where that user

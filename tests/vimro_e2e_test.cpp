@@ -1,6 +1,8 @@
 // vimro run as a user runs it, in fixture trees made for each test.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "tests/run_program.h"
@@ -11,8 +13,20 @@ namespace {
 
 const std::string header = std::string(38, ' ') + "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n";
 
-RunResult vimro(const TempTree& tree, const std::vector<std::string>& arguments) {
-    return run_in(tree.root(), VIMRO_PATH, arguments);
+// Every run twice: counting on every CPU the test may use, and on one alone
+// (no worker threads); both must write exactly the same.
+RunResult vimro(const TempTree& tree, const std::vector<std::string>& arguments,
+                bool unprivileged = false) {
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.unprivileged = unprivileged;
+    RunResult all = run_program(VIMRO_PATH, arguments, options);
+    options.cpus = {first_usable_cpu()};
+    RunResult one = run_program(VIMRO_PATH, arguments, options);
+    EXPECT_EQ(one.out, all.out);
+    EXPECT_EQ(one.err, all.err);
+    EXPECT_EQ(one.status, all.status);
+    return all;
 }
 
 TEST(Vimro, WithoutArgumentWritesTheUsageText) {
@@ -125,6 +139,48 @@ TEST(Vimro, CountsAreExactPast16Bits) {
     EXPECT_NE(result.out.find(sjis("トータル") + std::string(30, ' ') +
                               "140000  70000      0        70000 70000\r\n"),
               std::string::npos);
+}
+
+// More files than the workers hold at once, of every size, some of which cannot
+// be opened: the rows and the problems come in list order all the same.
+TEST(Vimro, FilesCountedOnEveryCoreKeepTheirOrder) {
+    if (!permissions_can_be_tested()) GTEST_SKIP() << "no unprivileged user to run as";
+    TempTree tree;
+    std::string rows;
+    std::string problems;
+    std::int64_t lines_in_all = 0;
+    for (int n = 0; n < 300; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%03d.ASM", n);
+        std::string directory = n % 3 == 0 ? "" : "D" + std::to_string(n % 5) + "/";
+        int lines = n % 50 == 7 ? 40000 : n % 11;  // a few files span many blocks
+        std::string text;
+        for (int line = 0; line < lines; ++line) text += line % 2 == 0 ? "\tnop\n" : "; c\n";
+        tree.write(directory + name, text);
+        if (n % 37 == 5) {
+            tree.chmod(directory + name, 0);
+            problems += "vimro: ./" + directory + name + ": Permission denied\n";
+            continue;
+        }
+        char row[128];
+        std::snprintf(row, sizeof row, "%-25s%-8.4s.ASM %6d %6d %6d %12d %4d\r\n",
+                      directory.c_str(), name, lines, (lines + 1) / 2, lines / 2, 0, 0);
+        rows += row;
+        lines_in_all += lines;
+    }
+    for (char& c : rows) {
+        if (c == '/') c = '\\';
+    }
+    RunResult result = vimro(tree, {"*.ASM"}, true);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, problems);
+    std::size_t first_row = result.out.find(sjis("空行"));
+    ASSERT_NE(first_row, std::string::npos);
+    first_row = result.out.find("\r\n", first_row) + 2;
+    EXPECT_EQ(result.out.substr(first_row, rows.size()), rows);
+    EXPECT_NE(
+        result.out.find(sjis("トータル") + std::string(30, ' ') + std::to_string(lines_in_all)),
+        std::string::npos);
 }
 
 }  // namespace

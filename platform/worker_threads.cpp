@@ -1,0 +1,24 @@
+#include "platform/worker_threads.h"
+
+#include <chrono>
+
+namespace {
+
+thread_local WorkerSignal* worker_of = nullptr;
+
+}  // namespace
+
+void become_worker(WorkerSignal& signal) { worker_of = &signal; }
+
+bool on_worker_thread() { return worker_of != nullptr; }
+
+void end_worker_out_of_memory() {
+    {
+        std::lock_guard<std::mutex> hold(worker_of->lock);
+        worker_of->out_of_memory = true;
+    }
+    worker_of->work_done.notify_all();
+    // The main thread ends the process; this thread must not return into the
+    // allocation that failed.
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}

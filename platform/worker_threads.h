@@ -1,0 +1,56 @@
+// Threads that work for the main thread. The main thread alone writes standard
+// output and ends the run: a worker whose allocation fails tells it so and
+// stops, and the main thread ends the run as for a failure of its own.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The CPUs this process may run on, as nproc counts them; at least 1.
+int usable_cpu_count();
+
+// What the main thread and its workers share: one lock and a signal for each side.
+struct WorkerSignal {
+    std::mutex lock;
+    std::condition_variable work_ready;  // workers wait on it
+    std::condition_variable work_done;   // the main thread waits on it
+    bool out_of_memory = false;          // a worker's allocation failed (under lock)
+};
+
+// Marks the calling thread as a worker of signal: end_out_of_memory on it sets
+// signal.out_of_memory, wakes the main thread and stops the thread for good.
+// A worker must therefore never allocate while it holds signal.lock.
+void become_worker(WorkerSignal& signal);
+bool on_worker_thread();
+[[noreturn]] void end_worker_out_of_memory();
+
+// Starts up to count threads, each running work(); fewer when the host
+// refuses more (none at all is fine: the caller then works alone).
+template <class Work>
+std::size_t start_workers(WorkerSignal& signal, std::vector<std::thread>& threads,
+                          std::size_t count, Work work) {
+    while (threads.size() < count) {
+        try {
+            threads.emplace_back([&signal, work] {
+                become_worker(signal);
+                work();
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return threads.size();
+}
+
+// Problems reported on this thread from now on are appended to held, a line
+// each, instead of being written (nullptr: written again). They count at once
+// for the exit status; write_held_problems writes them later, in the order
+// that the reports of a single thread would have had.
+void hold_host_problems(std::string* held);
+void write_held_problems(const std::string& held);

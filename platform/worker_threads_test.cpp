@@ -1,0 +1,84 @@
+#include "platform/worker_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/host.h"
+#include "platform/host_report.h"
+#include "platform/std_output.h"
+#include "platform/testing.h"
+#include "tests/run_program.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+// Problems held on a thread go out when the holder writes them, and count at once.
+int holds_problems(int, char**) {
+    report_host_problem("./A", ENOENT);
+    std::string held;
+    hold_host_problems(&held);
+    report_host_problem("./B", EACCES);
+    report_host_problem_text("./C", "not a regular file, skipped");
+    hold_host_problems(nullptr);
+    report_host_problem("./D", ENOENT);
+    write_line(std::to_string(host_problem_count()));
+    write_held_problems(held);
+    return 0;
+}
+
+// A worker whose allocation fails leaves the end to the main thread, which
+// alone writes the output.
+int worker_runs_out(int, char**) {
+    write_line("counted so far");
+    WorkerSignal signal;
+    std::vector<std::thread> threads;
+    start_workers(signal, threads, 1, [] { end_out_of_memory(); });
+    std::unique_lock<std::mutex> lock(signal.lock);
+    signal.work_done.wait(lock, [&] { return signal.out_of_memory; });
+    lock.unlock();
+    end_out_of_memory();
+}
+
+TEST(WorkerThreads, HeldProblemsAreWrittenWhenTheHolderSaysSo) {
+    SKIP_UNLESS_POSIX("a linked program run in a forked child");
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    RunResult result = run_linked({holds_problems, "prog", nullptr}, {}, options, -1);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "4\r\n");
+    EXPECT_EQ(result.err,
+              "prog: ./A: No such file or directory\n"
+              "prog: ./D: No such file or directory\n"
+              "prog: ./B: Permission denied\n"
+              "prog: ./C: not a regular file, skipped\n");
+}
+
+TEST(WorkerThreads, AWorkerOutOfMemoryEndsTheRunThroughTheMainThread) {
+    SKIP_UNLESS_POSIX("a linked program run in a forked child");
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    RunResult result = run_linked({worker_runs_out, "prog", "NO MEMORY"}, {}, options, -1);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "counted so far\r\nNO MEMORY\r\n");
+    EXPECT_EQ(result.err, "prog: out of memory\n");
+}
+
+int writes_cpu_count(int, char**) {
+    write_line(std::to_string(usable_cpu_count()));
+    return 0;
+}
+
+// As nproc counts: the CPUs the process may run on, not those of the machine.
+TEST(WorkerThreads, TheUsableCpusAreThoseTheProcessMayRunOn) {
+    SKIP_UNLESS_POSIX("a linked program run in a forked child");
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.cpus = {first_usable_cpu()};
+    EXPECT_EQ(run_linked({writes_cpu_count, "prog", nullptr}, {}, options, -1).out, "1\r\n");
+}
+
+}  // namespace
