@@ -149,7 +149,7 @@ std::string host_path_text(int directory, std::string_view name) {
         text += host_separator;
         text.append(name.data(), name.size());
     }
-    if (text.empty()) text = host_separator;
+    if (text.empty()) text.push_back(host_separator);
     return text;
 }
 
