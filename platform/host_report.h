@@ -1,8 +1,13 @@
-// Used inside the platform only: the one line on standard error for a host problem.
+// Used inside the platform only: the lines on standard error, each naming the
+// program, for a host problem, a failed write or a note, and the count of the
+// problems that decides the exit status.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+// The name in front of every line; platform_start sets it.
+void set_program_name(const char* program_name);
 
 // "program: what: reason" on standard error; the exit status becomes 1.
 void report_host_problem(std::string_view what, int error_number);
@@ -12,6 +17,14 @@ void report_host_problem_text(std::string_view what, std::string_view reason);
 
 // The same line for a failed write to standard output, then the end, status 1.
 [[noreturn]] void fail_on_output(int error_number);
+
+// "program: text" without allocating anything, for the end of a run that ran
+// out of memory.
+void write_program_line(std::string_view text);
+
+// Whether any host problem was reported, and forgetting them (a test's new run).
+bool host_problems_reported();
+void forget_host_problems();
 
 // The reason of the last problem that this thread reported, empty once
 // forgotten: for a caller that lists its problems besides the line on

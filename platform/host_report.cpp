@@ -1,0 +1,85 @@
+#include "platform/host_report.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/host.h"
+#include "platform/host_io.h"
+#include "platform/testing.h"
+#include "platform/worker_threads.h"
+
+namespace {
+
+const char* program_name_text = "dos";
+// Workers report too: the count that decides the exit status is shared.
+std::atomic<int> problems{0};
+thread_local std::string* held_problems = nullptr;
+thread_local std::string last_reason;
+
+void write_to_stderr(std::string_view line) {
+    int ignored = 0;
+    write_handle(standard_handle(2), line.data(), line.size(), ignored);
+}
+
+std::string program_line(std::string_view text) {
+    std::string line(program_name_text);
+    line += ": ";
+    line.append(text.data(), text.size());
+    line += '\n';
+    return line;
+}
+
+}  // namespace
+
+void set_program_name(const char* program_name) { program_name_text = program_name; }
+
+void report_host_problem_text(std::string_view what, std::string_view reason) {
+    std::string line = program_line(what);
+    line.pop_back();
+    line += ": ";
+    line.append(reason.data(), reason.size());
+    line += '\n';
+    if (held_problems != nullptr) {
+        held_problems->append(line);
+    } else {
+        write_to_stderr(line);
+    }
+    ++problems;
+    last_reason.assign(reason.data(), reason.size());
+}
+
+void report_host_problem(std::string_view what, int error_number) {
+    // The host ran out of memory for the program (a directory stream's buffer):
+    // the same end as for the program's own allocations.
+    if (error_number == ENOMEM) end_out_of_memory();
+    report_host_problem_text(what, error_reason(error_number));
+}
+
+void fail_on_output(int error_number) {
+    write_to_stderr(program_line(std::string("write error: ") + error_reason(error_number)));
+    std::_Exit(1);
+}
+
+void write_program_line(std::string_view text) {
+    write_to_stderr(program_name_text);
+    write_to_stderr(": ");
+    write_to_stderr(text);
+    write_to_stderr("\n");
+}
+
+void write_note(std::string_view text) { write_to_stderr(program_line(text)); }
+
+void hold_host_problems(std::string* held) { held_problems = held; }
+
+void write_held_problems(const std::string& held) { write_to_stderr(held); }
+
+bool host_problems_reported() { return problems > 0; }
+
+void forget_host_problems() { problems = 0; }
+
+int host_problem_count() { return problems; }
+
+const std::string& last_problem_reason() { return last_reason; }
+
+void forget_last_problem() { last_reason.clear(); }
