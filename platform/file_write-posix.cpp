@@ -38,36 +38,15 @@ bool fail(std::string_view path, int error_number) {
     return false;
 }
 
-// The host name the file gets: the entry already there, found as an open finds
-// it, or the last component as typed. Only a regular file is ever replaced: a
-// rename over a device, a link or a pipe would put a file where they stood.
-bool target_name(std::string_view path, std::string& directory, std::string& target) {
-    HostDirectory found_directory;
-    std::string_view last;
-    Lookup found = resolve_directory_part(path, found_directory, last);
-    if (found == Lookup::refused) return false;
-    if (found == Lookup::missing || path.empty()) return fail(path, ENOENT);
-    if (last.empty() || last == "." || last == "..") return fail(path, EISDIR);
-    directory = found_directory.path;
-    EntryKind kind = EntryKind::unknown;
-    found = find_entry(found_directory, last, path, target, kind);
-    if (found == Lookup::refused) return false;
-    if (found == Lookup::missing) {
-        target = join_host_path(directory, last);
-        return true;
-    }
-    if (kind == EntryKind::directory) return fail(path, EISDIR);
-    if (kind != EntryKind::file) return fail(path, EPERM);
-    return true;
-}
-
 }  // namespace
 
 bool write_file(std::string_view path, std::string_view bytes) {
-    std::string directory, target;
-    if (!target_name(path, directory, target)) return false;
+    HostDirectory directory;
+    std::string name;
+    if (!find_write_target(path, directory, name)) return false;
+    std::string target = join_host_path(directory.path, name);
     // Hidden, so that a walk running beside never lists it.
-    std::string temporary = join_host_path(directory, ".dostools-XXXXXX");
+    std::string temporary = join_host_path(directory.path, ".dostools-XXXXXX");
     int fd = mkstemp(temporary.data());
     if (fd < 0) return fail(path, errno);
     bool written =

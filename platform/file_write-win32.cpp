@@ -22,27 +22,13 @@ bool fail_windows(std::string_view path, DWORD code) {
     return false;
 }
 
-// The wide path the file gets: the entry already there, found as an open finds
-// it, or the last component as typed. Only a regular file is ever replaced.
+// The wide path the file gets, in the directory found for it.
 bool target_path(std::string_view path, std::wstring& directory, std::wstring& target) {
     HostDirectory found_directory;
-    std::string_view last;
-    Lookup found = resolve_directory_part(path, found_directory, last);
-    if (found == Lookup::refused) return false;
-    if (found == Lookup::missing || path.empty()) return fail(path, ENOENT);
-    if (last.empty() || last == "." || last == "..") return fail(path, EISDIR);
+    std::string name;
+    if (!find_write_target(path, found_directory, name)) return false;
     directory = wide_directory_path(found_directory.node);
     if (directory.back() != L'\\') directory += L'\\';
-    std::string host_path;
-    EntryKind kind = EntryKind::unknown;
-    found = find_entry(found_directory, last, path, host_path, kind);
-    if (found == Lookup::refused) return false;
-    std::string name(last);
-    if (found == Lookup::found) {
-        if (kind == EntryKind::directory) return fail(path, EISDIR);
-        if (kind != EntryKind::file) return fail(path, EPERM);
-        name = host_path.substr(host_path.rfind('\\') + 1);
-    }
     std::wstring wide;
     if (!cp932_to_wide(name, wide)) return fail(path, ENOENT);
     target = directory + wide;

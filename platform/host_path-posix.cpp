@@ -111,15 +111,15 @@ std::string join_host_path(const std::string& directory, std::string_view name) 
 }
 
 Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& host_path, EntryKind& kind) {
+                  std::string_view what_for, std::string& name, EntryKind& kind) {
     std::size_t index;
     if (!find_listed_entry(directory.node, component, index)) {
         return is_listed(directory.node) ? Lookup::missing : Lookup::refused;
     }
-    host_path =
-        join_host_path(directory.path, (*directory_listing(directory.node))[index].record.name);
+    name = (*directory_listing(directory.node))[index].record.name;
+    std::string path = join_host_path(directory.path, name);
     struct stat status;
-    if (fstatat(AT_FDCWD, host_path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         kind = S_ISDIR(status.st_mode)   ? EntryKind::directory
                : S_ISREG(status.st_mode) ? EntryKind::file
                                          : EntryKind::system;

@@ -130,21 +130,13 @@ HostHandle open_in_directory(int directory, std::string_view name, Lookup& found
     return reinterpret_cast<HostHandle>(file);
 }
 
-std::string join_host_path(const std::string& directory, std::string_view name) {
-    std::string path(directory);
-    if (path.empty() || path.back() != '\\') path += '\\';
-    path.append(name.data(), name.size());
-    return path;
-}
-
 Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& host_path, EntryKind& kind) {
+                  std::string_view what_for, std::string& name, EntryKind& kind) {
     std::size_t index;
     if (!find_listed_entry(directory.node, component, index)) {
         return is_listed(directory.node) ? Lookup::missing : Lookup::refused;
     }
-    const std::string& name = (*directory_listing(directory.node))[index].record.name;
-    host_path = join_host_path(directory.path, name);
+    name = (*directory_listing(directory.node))[index].record.name;
     bool convertible = true;
     std::wstring path = joined(directory.node, name, convertible);
     DWORD attributes = GetFileAttributesW(long_path(path).c_str());

@@ -1,12 +1,19 @@
 #include "platform/host_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 
 #include "platform/dos_text.h"
 #include "platform/host_directory.h"
+#include "platform/host_report.h"
 
 namespace {
+
+bool refuse(std::string_view path, int error_number) {
+    report_host_problem(path, error_number);
+    return false;
+}
 
 // A walk searches every directory text twice, and once more per pattern: the
 // texts met lately map straight to their directories. A text splits by the
@@ -118,6 +125,23 @@ Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& director
     Lookup found = resolve_directories(parsed, directory.node);
     if (found != Lookup::found) return found;
     directory.path = host_path_text(directory.node);
-    directory.is_root = is_root_directory(directory.node);
     return found;
+}
+
+bool find_write_target(std::string_view dos_path, HostDirectory& directory, std::string& name) {
+    std::string_view last;
+    Lookup found = resolve_directory_part(dos_path, directory, last);
+    if (found == Lookup::refused) return false;
+    if (found == Lookup::missing || dos_path.empty()) return refuse(dos_path, ENOENT);
+    if (last.empty() || last == "." || last == "..") return refuse(dos_path, EISDIR);
+    EntryKind kind = EntryKind::unknown;
+    found = find_entry(directory, last, dos_path, name, kind);
+    if (found == Lookup::refused) return false;
+    if (found == Lookup::missing) {
+        name = last;
+        return true;
+    }
+    if (kind == EntryKind::directory) return refuse(dos_path, EISDIR);
+    if (kind != EntryKind::file) return refuse(dos_path, EPERM);
+    return true;
 }

@@ -41,19 +41,26 @@ HostHandle open_in_directory(int directory, std::string_view name, Lookup& found
 // drive's root, "/..." below the host's.
 struct HostDirectory {
     std::string path;
-    bool is_root = false;
     int node = -1;
 };
 
+// A POSIX host's path of the entry name of directory (Windows names its files
+// by wide paths built from the directory's node).
 std::string join_host_path(const std::string& directory, std::string_view name);
 
 // Resolves every component in front of the last one, as a search does.
 Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& directory,
                               std::string_view& last);
 
-// The entry named component, as find_listed_entry finds it; host_path is its
-// path and kind what it is now (a link is not followed: a system entry). A
-// failure other than absence is reported under what_for, the path as the
-// caller was given it.
+// The entry named component, as find_listed_entry finds it; name is its name
+// in the listing and kind what it is now (a link is not followed: a system
+// entry). A failure other than absence is reported under what_for, the path as
+// the caller was given it.
 Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& host_path, EntryKind& kind);
+                  std::string_view what_for, std::string& name, EntryKind& kind);
+
+// The name a file written to dos_path takes in directory: the entry already
+// there, found as an open finds it, or the last component as typed. Only a
+// regular file is ever replaced: a rename over a device, a link or a pipe
+// would put a file where they stood. A failure is reported: false.
+bool find_write_target(std::string_view dos_path, HostDirectory& directory, std::string& name);
