@@ -110,13 +110,8 @@ std::string join_host_path(const std::string& directory, std::string_view name) 
     return path;
 }
 
-Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& name, EntryKind& kind) {
-    std::size_t index;
-    if (!find_listed_entry(directory.node, component, index)) {
-        return is_listed(directory.node) ? Lookup::missing : Lookup::refused;
-    }
-    name = (*directory_listing(directory.node))[index].record.name;
+Lookup entry_kind(const HostDirectory& directory, const std::string& name,
+                  std::string_view what_for, EntryKind& kind) {
     std::string path = join_host_path(directory.path, name);
     struct stat status;
     if (fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -130,13 +130,8 @@ HostHandle open_in_directory(int directory, std::string_view name, Lookup& found
     return reinterpret_cast<HostHandle>(file);
 }
 
-Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& name, EntryKind& kind) {
-    std::size_t index;
-    if (!find_listed_entry(directory.node, component, index)) {
-        return is_listed(directory.node) ? Lookup::missing : Lookup::refused;
-    }
-    name = (*directory_listing(directory.node))[index].record.name;
+Lookup entry_kind(const HostDirectory& directory, const std::string& name,
+                  std::string_view what_for, EntryKind& kind) {
     bool convertible = true;
     std::wstring path = joined(directory.node, name, convertible);
     DWORD attributes = GetFileAttributesW(long_path(path).c_str());

@@ -15,6 +15,18 @@ bool refuse(std::string_view path, int error_number) {
     return false;
 }
 
+// The entry named component, as find_listed_entry finds it; name is its name in
+// the listing.
+Lookup find_entry(const HostDirectory& directory, std::string_view component,
+                  std::string_view what_for, std::string& name, EntryKind& kind) {
+    std::size_t index;
+    if (!find_listed_entry(directory.node, component, index)) {
+        return is_listed(directory.node) ? Lookup::missing : Lookup::refused;
+    }
+    name = (*directory_listing(directory.node))[index].record.name;
+    return entry_kind(directory, name, what_for, kind);
+}
+
 // A walk searches every directory text twice, and once more per pattern: the
 // texts met lately map straight to their directories. A text splits by the
 // encoding of the whole path it stands in, so each encoding has its own map.

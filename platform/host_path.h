@@ -52,12 +52,11 @@ std::string join_host_path(const std::string& directory, std::string_view name);
 Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& directory,
                               std::string_view& last);
 
-// The entry named component, as find_listed_entry finds it; name is its name
-// in the listing and kind what it is now (a link is not followed: a system
+// What the entry name of directory is now (a link is not followed: a system
 // entry). A failure other than absence is reported under what_for, the path as
 // the caller was given it.
-Lookup find_entry(const HostDirectory& directory, std::string_view component,
-                  std::string_view what_for, std::string& name, EntryKind& kind);
+Lookup entry_kind(const HostDirectory& directory, const std::string& name,
+                  std::string_view what_for, EntryKind& kind);
 
 // The name a file written to dos_path takes in directory: the entry already
 // there, found as an open finds it, or the last component as typed. Only a
