@@ -22,6 +22,11 @@ struct KanjiTable {
 // and dropped. False when the file cannot be opened.
 bool load_kanji_table(const char* name, KanjiTable& table);
 
+// The table all zero, then filled from text cooked as DOS delivers the file
+// (a CR before an LF dropped, nothing past a 0x1A): pieces of at most 29 bytes
+// through the next LF, one record each, a trailing LF removed.
+void split_kanji_records(std::string_view text, KanjiTable& table);
+
 // The text of record n; empty for a number without a record.
 std::string_view record_text(const KanjiTable& table, int n);
 

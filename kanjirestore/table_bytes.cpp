@@ -1,6 +1,5 @@
 #include "kanjirestore/table_bytes.h"
 
-#include <cstring>
 #include <string>
 
 namespace moxi {
@@ -23,21 +22,7 @@ std::string cooked(std::string_view bytes) {
 }  // namespace
 
 void load_kanji_table_bytes(std::string_view bytes, KanjiTable& table) {
-    std::memset(&table, 0, sizeof table);
-    std::string text = cooked(bytes);
-    constexpr std::size_t piece_limit = kanji_record_bytes - 1;
-    int filled = 0;
-    std::size_t at = 0;
-    while (at < text.size() && filled < kanji_records) {
-        std::size_t lf = text.find('\n', at);
-        std::size_t through = lf == std::string::npos ? text.size() : lf + 1;
-        std::size_t take = through - at < piece_limit ? through - at : piece_limit;
-        char* record = table.records[filled++];
-        std::memcpy(record, text.data() + at, take);
-        if (record[take - 1] == '\n') record[take - 1] = '\0';
-        at += take;
-    }
-    table.record_count = static_cast<std::int16_t>(filled);
+    split_kanji_records(cooked(bytes), table);
 }
 
 }  // namespace moxi

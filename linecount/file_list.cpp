@@ -59,4 +59,9 @@ bool insert_file_entry(FileList& list, FileEntry* entry) {
     return true;
 }
 
+void file_entry_path(const FileEntry& entry, std::string& path) {
+    path.assign(entry.dir);
+    path += entry.name;
+}
+
 }  // namespace vimro

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "platform/dir_search.h"
@@ -47,5 +48,8 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record);
 // stands after every name, one beginning with 0xFF too. Always true: the index's
 // nodes come from the heap, and a failed allocation there ends the program.
 bool insert_file_entry(FileList& list, FileEntry* entry);
+
+// The path the entry's file opens by: its directory text and its name.
+void file_entry_path(const FileEntry& entry, std::string& path);
 
 }  // namespace vimro

@@ -193,8 +193,7 @@ void count_alone(const FileList& list, LineCounts& total) {
     RowText text;
     for (const FileEntry* entry = list.head->next; entry->next != nullptr; entry = entry->next) {
         LineCounts counts;
-        path.assign(entry->dir);
-        path += entry->name;
+        file_entry_path(*entry, path);
         if (!count_file_lines(path.c_str(), stream, counts)) continue;
         print_row(*entry, counts, text);
         add_counts(total, counts);

@@ -72,8 +72,7 @@ void open_ahead(ParallelCount& count) {
         count.next_entry = count.next_entry->next;
         slot.problems.clear();
         slot.counts = LineCounts();
-        count.path.assign(slot.entry->dir);
-        count.path += slot.entry->name;
+        file_entry_path(*slot.entry, count.path);
         hold_host_problems(&slot.problems);
         bool opened = text_open_file(slot.file, count.path);
         SlotState state = opened ? SlotState::opened : SlotState::not_counted;

@@ -264,8 +264,7 @@ void report_in_form(const FileList& list, ReportForm form) {
     std::string path;
     for (const FileEntry* entry = list.head->next; entry->next != nullptr; entry = entry->next) {
         LineCounts counts;
-        path.assign(entry->dir);
-        path += entry->name;
+        file_entry_path(*entry, path);
         if (!count_file_lines(path.c_str(), stream, counts)) {
             form_error(writer, stream.name, stream.problem);
             continue;
