@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/dos_text.h"
 #include "platform/host_io.h"
 #include "platform/host_report.h"
 #include "platform/terminal.h"
@@ -295,7 +296,7 @@ void out_printf(const char* format, ...) {
             ++p;
         }
         int width = 0;
-        while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+        while (is_digit(*p)) width = width * 10 + (*p++ - '0');
         bool long_long = p[0] == 'l' && p[1] == 'l';
         if (long_long) p += 2;
         char conversion = *p;
