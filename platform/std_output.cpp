@@ -269,15 +269,6 @@ void write_line(std::string_view text) {
     append_raw("\r\n", 2);
 }
 
-void out_decimal(int value, int width) {
-    char field[32];
-    char* end = field + sizeof field;
-    std::size_t length = format_decimal(value, end);
-    std::size_t columns = width > 0 && width < 16 ? static_cast<std::size_t>(width) : 0;
-    while (length < columns) end[-static_cast<std::ptrdiff_t>(++length)] = ' ';
-    append_raw(end - length, length);
-}
-
 void out_printf(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
