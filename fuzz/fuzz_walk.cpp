@@ -2,7 +2,6 @@
 // ":", lone lead bytes and 0xFF, and now and then a chain deeper than PATH_MAX.
 // No file is collected or listed twice, each opens by the path the program
 // built and holds its own bytes, and none whose path is plain ASCII is lost.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "tests/remove_tree.h"
 
 namespace {
 
@@ -84,36 +84,6 @@ void add_deep_chain(Tree& tree) {
     close(tree.open.back());
     tree.open.pop_back();
     tree.plain_path.pop_back();
-}
-
-// Every subdirectory is moved up beside the root, then emptied in its turn, so
-// that no path grows past two names.
-void remove_tree(const std::string& root) {
-    int top = open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    std::vector<std::string> pending;
-    DIR* stream = fdopendir(dup(top));
-    while (dirent* entry = readdir(stream)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") pending.push_back(name);
-    }
-    closedir(stream);
-    unsigned moved = 0;
-    while (!pending.empty()) {
-        std::string name = pending.back();
-        pending.pop_back();
-        if (unlinkat(top, name.c_str(), 0) == 0) continue;
-        int fd = openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        DIR* inner = fd < 0 ? nullptr : fdopendir(fd);
-        while (dirent* entry = inner != nullptr ? readdir(inner) : nullptr) {
-            std::string child = entry->d_name;
-            if (child == "." || child == "..") continue;
-            std::string up = ".moved-" + std::to_string(moved++);
-            if (renameat(fd, child.c_str(), top, up.c_str()) == 0) pending.push_back(up);
-        }
-        if (inner != nullptr) closedir(inner);
-        unlinkat(top, name.c_str(), AT_REMOVEDIR);
-    }
-    close(top);
 }
 
 int file_number(const std::string& bytes) {
@@ -204,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_dunex();
     if (chdir(scratch_directory().c_str()) != 0) std::abort();
     reset_platform_state();
-    remove_tree(root);
+    remove_tree_below(root);
     rmdir(root.c_str());
     return 0;
 }

@@ -17,13 +17,7 @@ RunResult moxi(const TempTree& tree, const std::vector<std::string>& arguments,
     RunOptions options;
     options.working_directory = tree.root();
     options.input = input;
-    RunResult all = run_program(MOXI_PATH, arguments, options);
-    options.cpus = {first_usable_cpu()};
-    RunResult one = run_program(MOXI_PATH, arguments, options);
-    EXPECT_EQ(one.out, all.out);
-    EXPECT_EQ(one.err, all.err);
-    EXPECT_EQ(one.status, all.status);
-    return all;
+    return run_on_every_cpu_and_one(MOXI_PATH, arguments, options);
 }
 
 TEST(Moxi, WithoutArgumentWritesTheUsageText) {

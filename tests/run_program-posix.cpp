@@ -156,14 +156,6 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     return collect(child, streams, options);
 }
 
-RunResult run_in(const std::string& directory, const std::string& program,
-                 const std::vector<std::string>& arguments, const std::string& input) {
-    RunOptions options;
-    options.working_directory = directory;
-    options.input = input;
-    return run_program(program, arguments, options);
-}
-
 RunResult run_linked(const LinkedProgram& program, const std::vector<std::string>& arguments,
                      const RunOptions& options, long allocations) {
     std::string name = program.name;

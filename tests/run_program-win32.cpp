@@ -140,14 +140,6 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     return result;
 }
 
-RunResult run_in(const std::string& directory, const std::string& program,
-                 const std::vector<std::string>& arguments, const std::string& input) {
-    RunOptions options;
-    options.working_directory = directory;
-    options.input = input;
-    return run_program(program, arguments, options);
-}
-
 RunResult run_linked(const LinkedProgram&, const std::vector<std::string>&, const RunOptions&,
                      long) {
     throw std::runtime_error("no fork on this host: a linked program cannot run alone");

@@ -49,6 +49,11 @@ RunResult run_linked(const LinkedProgram& program, const std::vector<std::string
 // The first CPU this process may run on: a run on it alone counts on one thread.
 int first_usable_cpu();
 
+// Runs the program twice, on every CPU the test may use and on one alone (no
+// worker threads), expects both to write exactly the same, and gives the first.
+RunResult run_on_every_cpu_and_one(const std::string& program,
+                                   const std::vector<std::string>& arguments, RunOptions options);
+
 // Whether permission bits stop the programs the tests run: as root only a child
 // that has dropped to an unprivileged user sees them, and only where that user
 // can reach the temporary directory. When not, says why on standard error.

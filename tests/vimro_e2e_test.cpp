@@ -20,13 +20,7 @@ RunResult vimro(const TempTree& tree, const std::vector<std::string>& arguments,
     RunOptions options;
     options.working_directory = tree.root();
     options.unprivileged = unprivileged;
-    RunResult all = run_program(VIMRO_PATH, arguments, options);
-    options.cpus = {first_usable_cpu()};
-    RunResult one = run_program(VIMRO_PATH, arguments, options);
-    EXPECT_EQ(one.out, all.out);
-    EXPECT_EQ(one.err, all.err);
-    EXPECT_EQ(one.status, all.status);
-    return all;
+    return run_on_every_cpu_and_one(VIMRO_PATH, arguments, options);
 }
 
 TEST(Vimro, WithoutArgumentWritesTheUsageText) {
