@@ -1,4 +1,4 @@
-// The line reader (pieces, whole lines, blocks) in both line-end disciplines,
+// The line reader (pieces and blocks) in both line-end disciplines,
 // on arbitrary bytes, limits and block sizes, against a plain model that cooks the whole input at
 // once.
 #include <cstdint>
@@ -63,22 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text_close(stream);
     if (pieces != model_pieces(text, static_cast<std::size_t>(limit))) std::abort();
 
-    if (!text_open(stream, path, line_ends)) std::abort();
-    std::string spill, joined;
-    std::string_view whole;
-    while (text_read_whole_line(stream, spill, whole)) {
-        if (whole.empty()) std::abort();
-        std::size_t lf = whole.find('\n');
-        if (lf != std::string_view::npos && lf + 1 != whole.size()) std::abort();
-        joined.append(whole);
-    }
-    text_close(stream);
-    if (joined != text) std::abort();
-
     // Blocks: every cooked byte once, in order, none empty.
     if (!text_open(stream, path, line_ends)) std::abort();
+    std::string joined;
     std::string_view bytes;
-    joined.clear();
     while (text_read_block(stream, bytes)) {
         if (bytes.empty()) std::abort();
         joined.append(bytes);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/dos_text.h"
 #include "platform/host_io.h"
 #include "platform/host_report.h"
 #include "platform/terminal.h"
@@ -268,15 +269,6 @@ void write_line(std::string_view text) {
     append_raw("\r\n", 2);
 }
 
-void out_decimal(int value, int width) {
-    char field[32];
-    char* end = field + sizeof field;
-    std::size_t length = format_decimal(value, end);
-    std::size_t columns = width > 0 && width < 16 ? static_cast<std::size_t>(width) : 0;
-    while (length < columns) end[-static_cast<std::ptrdiff_t>(++length)] = ' ';
-    append_raw(end - length, length);
-}
-
 void out_printf(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -295,7 +287,7 @@ void out_printf(const char* format, ...) {
             ++p;
         }
         int width = 0;
-        while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+        while (is_digit(*p)) width = width * 10 + (*p++ - '0');
         bool long_long = p[0] == 'l' && p[1] == 'l';
         if (long_long) p += 2;
         char conversion = *p;

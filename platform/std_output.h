@@ -65,9 +65,6 @@ void out_printf(const char* format, ...) DOSTOOLS_PRINTF_FORMAT(1, 2);
 // Writes the text and then one line end of its own.
 void write_line(std::string_view text);
 
-// A signed decimal number right-justified in width columns, as "%4d" writes it.
-void out_decimal(int value, int width);
-
 // Everything written so far goes out now. On a UTF-8 terminal a character
 // that this cuts shows as U+FFFD.
 void out_flush();

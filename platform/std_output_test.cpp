@@ -23,14 +23,12 @@ TEST(StdOutput, FormatsAsPrintfDoes) {
     out_printf("%4d: %s\n", 7, "text");
     out_printf("%s %c%%\n", "a long field wider than its width", 'x');
     out_printf("%6lld|%4lld|%d\n", 1234567890123LL, -5LL, -1);
-    out_decimal(-5, 4);
     EXPECT_EQ(out_capture_end(),
               "a:\\                      |MAIN    .   "
               "|-32768|           0|12345\r\n"
               "   7: text\r\n"
               "a long field wider than its width x%\r\n"
-              "1234567890123|  -5|-1\r\n"
-              "  -5");
+              "1234567890123|  -5|-1\r\n");
 }
 
 TEST(StdOutput, LongWritesPassWhole) {

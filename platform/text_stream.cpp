@@ -9,7 +9,6 @@
 #include "platform/host_path.h"
 #include "platform/host_report.h"
 #include "platform/testing.h"
-#include "platform/text_stream.h"
 
 namespace {
 
@@ -237,33 +236,6 @@ bool text_read_block(TextStream& stream, std::string_view& bytes) {
     if (!have_bytes(stream)) return false;
     bytes = std::string_view(stream.buffer.get() + stream.start, stream.end - stream.start);
     stream.start = stream.end;
-    return true;
-}
-
-bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line) {
-    if (!have_bytes(stream)) return false;
-    const char* from = stream.buffer.get() + stream.start;
-    std::size_t available = stream.end - stream.start;
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', available));
-    if (lf != nullptr) {
-        std::size_t length = static_cast<std::size_t>(lf - from) + 1;
-        line = std::string_view(from, length);
-        stream.start += length;
-        return true;
-    }
-    // The line runs past this block: gather it, block by block.
-    spill.assign(from, available);
-    stream.start = stream.end;
-    while (have_bytes(stream)) {
-        from = stream.buffer.get() + stream.start;
-        available = stream.end - stream.start;
-        lf = static_cast<const char*>(std::memchr(from, '\n', available));
-        std::size_t take = lf == nullptr ? available : static_cast<std::size_t>(lf - from) + 1;
-        spill.append(from, take);
-        stream.start += take;
-        if (lf != nullptr) break;
-    }
-    line = spill;
     return true;
 }
 

@@ -66,9 +66,3 @@ int text_read_line(TextStream& stream, char* line, int limit);
 // stream's block: all of them count as taken. A line that crosses blocks comes
 // in pieces, never joined. Valid until the next read; false at the end.
 bool text_read_block(TextStream& stream, std::string_view& bytes);
-
-// The next whole line of any length, its LF included when it has one: a view
-// into the stream's block while the line lies in it, else into spill (which
-// grows with the line: for callers that need a line whole). Valid until the
-// next read. False at the end.
-bool text_read_whole_line(TextStream& stream, std::string& spill, std::string_view& line);

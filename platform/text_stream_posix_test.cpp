@@ -50,11 +50,10 @@ TEST(TextStreamPosix, AHostPathMayReachAPipeThroughLinks) {
     std::string path = "/dev/fd/" + std::to_string(ends[0]);  // /dev/fd is a link
     TextStream stream;
     ASSERT_TRUE(text_open(stream, path, LineEnds::drop_cr_before_lf));
-    std::string spill;
-    std::string_view line;
-    ASSERT_TRUE(text_read_whole_line(stream, spill, line));
-    EXPECT_EQ(line, "piped\n");
-    EXPECT_FALSE(text_read_whole_line(stream, spill, line));
+    std::string_view bytes;
+    ASSERT_TRUE(text_read_block(stream, bytes));
+    EXPECT_EQ(bytes, "piped\n");
+    EXPECT_FALSE(text_read_block(stream, bytes));
     text_close(stream);
     close(ends[0]);
 }

@@ -27,14 +27,21 @@ std::vector<std::string> pieces(const std::string& path, LineEnds line_ends, int
     return result;
 }
 
+// The cooked text, block by block, cut after each LF.
 std::vector<std::string> whole_lines(const std::string& path, LineEnds line_ends) {
     TextStream stream;
-    std::vector<std::string> result;
     if (!text_open(stream, path, line_ends)) return {"<not opened>"};
-    std::string spill;
-    std::string_view line;
-    while (text_read_whole_line(stream, spill, line)) result.emplace_back(line);
+    std::string text;
+    std::string_view bytes;
+    while (text_read_block(stream, bytes)) text.append(bytes);
     text_close(stream);
+    std::vector<std::string> result;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t lf = text.find('\n', at);
+        std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        result.push_back(text.substr(at, end - at));
+        at = end;
+    }
     return result;
 }
 
