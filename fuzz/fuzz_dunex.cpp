@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "numlist/file_search.h"
-#include "numlist/numbered_display.h"
-#include "numlist/option_scan.h"
+#include "dunex/file_search.h"
+#include "dunex/numbered_display.h"
+#include "dunex/option_scan.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"

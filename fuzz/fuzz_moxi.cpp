@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "kanjirestore/kanji_table.h"
-#include "kanjirestore/restore.h"
+#include "moxi/kanji_table.h"
+#include "moxi/restore.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"

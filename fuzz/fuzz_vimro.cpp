@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "linecount/file_collection.h"
-#include "linecount/line_report.h"
-#include "linecount/report_forms.h"
+#include "vimro/file_collection.h"
+#include "vimro/line_report.h"
+#include "vimro/report_forms.h"
 #include "platform/dos_text.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"

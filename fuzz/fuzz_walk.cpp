@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "linecount/file_collection.h"
-#include "numlist/file_search.h"
+#include "vimro/file_collection.h"
+#include "dunex/file_search.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"

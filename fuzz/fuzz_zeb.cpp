@@ -10,10 +10,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "kanjiconvert/conversion.h"
-#include "kanjiconvert/round_trip.h"
-#include "kanjirestore/kanji_table.h"
-#include "kanjirestore/restore.h"
+#include "zeb/conversion.h"
+#include "zeb/round_trip.h"
+#include "moxi/kanji_table.h"
+#include "moxi/restore.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"

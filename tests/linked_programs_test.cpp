@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "kanjiconvert/zeb.h"
-#include "kanjirestore/moxi.h"
-#include "linecount/vimro.h"
-#include "numlist/dunex.h"
+#include "zeb/zeb.h"
+#include "moxi/moxi.h"
+#include "vimro/vimro.h"
+#include "dunex/dunex.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"

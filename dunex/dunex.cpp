@@ -1,0 +1,109 @@
+#include "dunex/dunex.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dunex/file_search.h"
+#include "dunex/numbered_display.h"
+#include "dunex/option_scan.h"
+#include "platform/host.h"
+#include "platform/host_options.h"
+#include "platform/std_output.h"
+
+namespace dunex {
+
+namespace {
+
+const char help_text[] =
+    "Usage: dunex [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
+    "Lists every file that matches each PATTERN in its directory and in all\n"
+    "directories below it, each after a form feed and a header line, every line\n"
+    "with its number in front.\n"
+    "\n"
+    "  -LINES     at most LINES lines of each file\n"
+    "  -LCOLUMN   fold lines into rows of COLUMN bytes (also -l)\n"
+    "  -G         no line numbers (also -g)\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "A PATTERN is a DOS path whose last part may hold the wildcards * and ?.\n"
+    "Options go in front of the patterns (dunex -30 'src\\*.c'): the patterns are\n"
+    "the arguments after as many places as options were counted. The listing is\n"
+    "Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in UTF-8.\n"
+    "The manual page: man dunex\n";
+
+std::string joined(const std::vector<std::string_view>& arguments) {
+    std::string text;
+    for (std::string_view argument : arguments) {
+        if (!text.empty()) text += ' ';
+        text.append(argument.data(), argument.size());
+    }
+    return text;
+}
+
+// The patterns searched are counted from the options, not picked out, so an
+// option after a pattern or an unknown one in front shifts them: say so, for
+// then the listing is not what the command line seems to ask for.
+void note_shifted_patterns(int argc, char** argv, int first_file_index) {
+    std::vector<std::string_view> searched;
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> skipped;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (i >= first_file_index) searched.push_back(argument);
+        if (argument.empty() || argument[0] != '-') {
+            names.push_back(argument);
+            if (i < first_file_index) skipped.push_back(argument);
+        }
+    }
+    // Only counted options leave nothing to search, and then there is no name either.
+    if (searched == names) return;
+    std::string text = "searched " + joined(searched);
+    if (!skipped.empty()) text += "; skipped " + joined(skipped);
+    text +=
+        "; the patterns are the arguments after as many as options were counted, "
+        "so options go in front of them";
+    write_note(text);
+}
+
+void show_usage() {
+    // \n\n使い方（ワイルドカードも使えます）\n
+    write_line(
+        "\n\n\x8e\x67\x82\xa2\x95\xfb\x81\x69\x83\x8f\x83\x43\x83\x8b\x83\x68\x83\x4a\x81\x5b\x83"
+        "\x68\x82\xe0\x8e\x67\x82\xa6\x82\xdc\x82\xb7\x81\x6a\n");
+    // dunex ［－表示行数 －L復改する桁数 －G］ ﾌｧｲﾙ名 ﾌｧｲﾙ名 ・・・ <CR>\n
+    write_line(
+        "dunex \x81\x6d\x81\x7c\x95\x5c\x8e\xa6\x8d\x73\x90\x94 \x81\x7cL\x95\x9c\x89\xfc\x82\xb7"
+        "\x82\xe9\x8c\x85\x90\x94 \x81\x7cG\x81\x6e \xcc\xa7\xb2\xd9\x96\xbc "
+        "\xcc\xa7\xb2\xd9\x96\xbc"
+        " \x81\x45\x81\x45\x81\x45 <CR>\n");
+    //         -G を指定すると行番号をつけません\n
+    write_line(
+        "        -G "
+        "\x82\xf0\x8e\x77\x92\xe8\x82\xb7\x82\xe9\x82\xc6\x8d\x73\x94\xd4\x8d\x86\x82\xf0"
+        "\x82\xc2\x82\xaf\x82\xdc\x82\xb9\x82\xf1\n");
+    // 例  dunex A:\????2.C\n
+    write_line("\x97\xe1  dunex A:\\????2.C\n");
+    write_line("    dunex -30 A:\\*.H E:\\*.H F:\\*.H\n");
+    write_line("    dunex -L80 *.C\n");
+    write_line("    dunex -G -L50 S?????.ASM\n");
+}
+
+}  // namespace
+
+int dunex_main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "dunex", help_text)) return 0;
+    if (argc < 2) {
+        show_usage();
+        return 0;
+    }
+    ListingOptions options;
+    int first_file_index = scan_options(argc, argv, options);
+    note_shifted_patterns(argc, argv, first_file_index);
+    ListingState state;  // every file's listing shares its stream and buffers
+    for (int i = first_file_index; i < argc; ++i) list_file_argument(argv[i], options, state);
+    return 0;
+}
+
+}  // namespace dunex

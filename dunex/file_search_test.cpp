@@ -1,0 +1,96 @@
+#include "dunex/file_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/dir_search.h"
+#include "platform/host.h"
+#include "platform/std_output.h"
+#include "platform/testing.h"
+#include "tests/temp_tree.h"
+
+namespace dunex {
+
+namespace {
+
+struct SplitCase {
+    const char* argument;
+    const char* drive;
+    const char* directory;
+    const char* name;
+    const char* extension;
+};
+
+TEST(SplitPath, IntoDriveDirectoryNameAndExtension) {
+    const SplitCase cases[] = {
+        {"A:\\????2.C", "A:", "", "????2", "C"},
+        {"A:\\SUB\\*.C", "A:", "\\SUB", "*", "C"},
+        {"SUB\\*.C", "", "SUB", "*", "C"},
+        {"*.C", "", "", "*", "C"},
+        {"A:*.C", "A:", "", "*", "C"},
+        {"..\\*.C", "", "..", "*", "C"},
+        {"README", "", "", "README", ""},
+        {"D.X\\F", "", "D.X", "F", ""},
+        {"A:\\\x95\x5c", "A:", "", "\x95\x5c", ""},  // 表: its 0x5C is no separator
+        {"\x95\x5c\\\x95\x5c.C", "", "\x95\x5c", "\x95\x5c", "C"},
+        {"src/sub/*.c", "", "src/sub", "*", "c"},
+        {"A:\\SUB\\", "A:", "\\SUB", "", ""},
+        {"/usr/include/*.h", "", "/usr/include", "*", "h"},
+        {"averylongname.extension", "", "", "averylongname", "extension"},
+        {"a.b.c", "", "", "a.b", "c"},
+    };
+    for (const SplitCase& c : cases) {
+        PathParts parts = split_path(c.argument);
+        EXPECT_EQ(parts.drive, c.drive) << c.argument;
+        EXPECT_EQ(parts.directory, c.directory) << c.argument;
+        EXPECT_EQ(parts.name, c.name) << c.argument;
+        EXPECT_EQ(parts.extension, c.extension) << c.argument;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+const TempTree* swap_tree = nullptr;
+
+// Between the search and the open: the directory SUB becomes a link to a
+// directory outside the tree, the file F.C a FIFO.
+void swap_what_was_found(const SearchRecord& record) {
+    if (record.name == "SUB") {
+        std::rename(swap_tree->path("WALK/SUB").c_str(), swap_tree->path("WALK/OLD").c_str());
+        swap_tree->symlink("../SECRET", "WALK/SUB");
+    } else if (record.name == "F.C") {
+        swap_tree->remove("WALK/F.C");
+        swap_tree->fifo("WALK/F.C");
+    }
+}
+
+TEST(SearchAndList, AnEntrySwappedAfterTheSearchIsRefusedAndReported) {
+    SKIP_UNLESS_POSIX("symbolic links and FIFOs");
+    TempTree tree;
+    tree.write("WALK/F.C", "f\n");
+    tree.write("WALK/G.C", "g\n");
+    tree.write("WALK/SUB/X.C", "x\n");
+    tree.write("SECRET/PASSWD.C", "secret\n");
+    WorkingDirectory here(tree.root());
+    swap_tree = &tree;
+    set_found_hook(swap_what_was_found);
+    testing::internal::CaptureStderr();
+    out_capture_begin();
+    ListingState state;
+    list_file_argument("WALK\\*.C", ListingOptions(), state);
+    std::string out = out_capture_end();
+    std::string err = testing::internal::GetCapturedStderr();
+    set_found_hook(nullptr);
+    EXPECT_EQ(out, "\f   \r\nWALK\\F.C\r\n   \f   \r\nWALK\\G.C\r\n      1: g\r\n");
+    EXPECT_EQ(err,
+              "dos: ./WALK/F.C: not a regular file, skipped\n"
+              "dos: ./WALK/SUB: Not a directory\n");
+    EXPECT_EQ(host_problem_count(), 2);
+}
+
+}  // namespace
+
+}  // namespace dunex

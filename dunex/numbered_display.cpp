@@ -1,0 +1,313 @@
+#include "dunex/numbered_display.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_text.h"
+#include "platform/std_output.h"
+#include "platform/text_stream.h"
+
+namespace dunex {
+
+namespace {
+
+// The encoding of a line is chosen on this much of its text.
+constexpr std::size_t head_bytes = 64 * 1024;
+
+const char indent[] = "      ";  // the width of the number prefix
+
+// The UTF-8 character at p: its length when valid, 0 when p begins none, -1
+// when the bytes there are the valid start of one that runs past available.
+int utf8_char(const unsigned char* p, std::size_t available) {
+    unsigned char lead = p[0];
+    int length;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    } else {
+        return 0;
+    }
+    std::size_t have = std::min(available, static_cast<std::size_t>(length));
+    for (std::size_t k = 1; k < have; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    }
+    if (have >= 2) {
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        unsigned char second = p[1];
+        if (lead == 0xE0 && second < 0xA0) return 0;
+        if (lead == 0xED && second >= 0xA0) return 0;
+        if (lead == 0xF0 && second < 0x90) return 0;
+        if (lead == 0xF4 && second >= 0x90) return 0;
+    }
+    return have < static_cast<std::size_t>(length) ? -1 : length;
+}
+
+// Bytes of the character at p[i] in the line's encoding; 0 when the bytes up
+// to n do not yet tell and the text goes on (complete false).
+std::size_t char_bytes(const unsigned char* p, std::size_t i, std::size_t n, bool complete,
+                       bool utf8) {
+    if (utf8) {
+        int length = utf8_char(p + i, n - i);
+        if (length > 0) return static_cast<std::size_t>(length);
+        return length == 0 || complete ? 1 : 0;
+    }
+    if (!is_sjis_lead(p[i])) return 1;
+    if (i + 1 == n) return complete ? 1 : 0;
+    return is_sjis_trail(p[i + 1]) ? 2 : 1;
+}
+
+// How many of the first n bytes are ASCII, eight at a time.
+std::size_t ascii_prefix(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+void break_row(RowFold& fold, const ListingOptions& options) {
+    out_line_end();
+    if (!options.no_numbers) out_plain(indent, sizeof indent - 1);
+    fold.row_used = 0;
+}
+
+// A row holds at most fold_column bytes and breaks before a character that
+// would not fit; a character wider than the column stands alone.
+void fold_run(RowFold& fold, const unsigned char* p, std::size_t n, bool complete,
+              const ListingOptions& options) {
+    std::size_t i = 0;
+    std::size_t run = 0;
+    std::int64_t column = options.fold_column;
+    while (i < n) {
+        // ASCII runs fill the row a word at a time: one byte, one character.
+        std::size_t room =
+            fold.row_used < column ? static_cast<std::size_t>(column - fold.row_used) : 0;
+        std::size_t ascii = ascii_prefix(p + i, std::min(room, n - i));
+        if (ascii > 0) {
+            fold.row_used += static_cast<std::int64_t>(ascii);
+            i += ascii;
+            continue;
+        }
+        std::size_t length = p[i] < 0x80 ? 1 : char_bytes(p, i, n, complete, fold.utf8);
+        if (length == 0) break;
+        if (fold.row_used > 0 && fold.row_used + static_cast<std::int64_t>(length) > column) {
+            out_plain(reinterpret_cast<const char*>(p + run), i - run);
+            break_row(fold, options);
+            run = i;
+        }
+        fold.row_used += static_cast<std::int64_t>(length);
+        i += length;
+    }
+    out_plain(reinterpret_cast<const char*>(p + run), i - run);
+    fold.carry_length = n - i;
+    if (fold.carry_length > 0) std::memcpy(fold.carry, p + i, fold.carry_length);
+}
+
+// The next piece of the text under folding: a character cut by the last
+// piece's end is completed first.
+void fold_piece(RowFold& fold, std::string_view piece, bool complete,
+                const ListingOptions& options) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(piece.data());
+    std::size_t n = piece.size();
+    if (fold.carry_length > 0) {
+        unsigned char joined[8];
+        std::size_t carried = fold.carry_length;
+        std::size_t taken = std::min<std::size_t>(n, 4);
+        std::memcpy(joined, fold.carry, carried);
+        if (taken > 0) std::memcpy(joined + carried, p, taken);
+        std::size_t length = carried + taken;
+        bool joined_complete = complete && taken == n;
+        std::size_t at = 0;
+        while (at < carried) {
+            std::size_t bytes = char_bytes(joined, at, length, joined_complete, fold.utf8);
+            if (bytes == 0) break;
+            fold_run(fold, joined + at, bytes, true, options);
+            at += bytes;
+        }
+        if (at < carried) {  // still cut: all of this piece joins the carry
+            fold.carry_length = length - at;
+            std::memcpy(fold.carry, joined + at, fold.carry_length);
+            return;
+        }
+        fold.carry_length = 0;
+        p += at - carried;
+        n -= at - carried;
+    }
+    fold_run(fold, p, n, complete, options);
+}
+
+bool folds(const ListingOptions& options) { return options.fold_on && options.fold_column > 0; }
+
+// A piece of the line's shown text; done when the text ends with it.
+void show_piece(LineListing& listing, std::string_view piece, bool done,
+                const ListingOptions& options) {
+    if (!folds(options)) {
+        out_plain(piece.data(), piece.size());
+        return;
+    }
+    if (!listing.decided) {
+        if (listing.head.empty() && (done || piece.size() > head_bytes)) {
+            listing.fold.utf8 =
+                is_utf8_head(piece.substr(0, head_bytes), piece.size() > head_bytes);
+        } else {
+            std::size_t take = std::min(piece.size(), head_bytes + 1 - listing.head.size());
+            listing.head.append(piece.data(), take);
+            piece.remove_prefix(take);
+            if (listing.head.size() <= head_bytes && !done) return;
+            std::string_view head = listing.head;
+            listing.fold.utf8 = is_utf8_head(head.substr(0, head_bytes), head.size() > head_bytes);
+            listing.decided = true;
+            fold_piece(listing.fold, head, done && piece.empty(), options);
+            listing.head.clear();
+        }
+        listing.decided = true;
+    }
+    fold_piece(listing.fold, piece, done, options);
+}
+
+void begin_line(LineListing& listing, const ListingOptions& options) {
+    if (!options.no_numbers) out_number_prefix(listing.number);
+    listing.open = true;
+    listing.text_ended = false;
+    listing.decided = false;
+    listing.fold.row_used = 0;
+    listing.fold.carry_length = 0;
+}
+
+void end_line(LineListing& listing, const ListingOptions& options) {
+    if (!listing.text_ended) show_piece(listing, std::string_view(), true, options);
+    out_line_end();
+    listing.open = false;
+    line_number_raise(listing.number);
+    ++listing.listed;
+}
+
+const char* first_nul(const char*& ahead, const char* p, const char* end) {
+    if (ahead == nullptr || ahead < p) {
+        const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
+        ahead = nul == nullptr ? end : static_cast<const char*>(nul);
+    }
+    return ahead;
+}
+
+}  // namespace
+
+bool is_utf8_head(std::string_view head, bool cut) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(head.data());
+    std::size_t n = head.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = utf8_char(p + i, n - i);
+        if (length < 0) return cut;
+        if (length == 0) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+namespace {
+
+void start_listing(LineListing& listing) {
+    line_number_start(listing.number);
+    listing.listed = 0;
+    listing.open = false;
+    listing.head.clear();
+}
+
+// Lists the lines of the next bytes of a file, which may end inside a line;
+// false once lines_to_show lines are listed. One search for the LF per line;
+// NUL bytes are searched for once per block.
+bool list_text(LineListing& listing, std::string_view bytes, const ListingOptions& options) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    const char* nul = nullptr;
+    while (p < end) {
+        const char* lf =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!listing.open) {
+            if (listing.listed >= options.lines_to_show) return false;
+            if (lf != nullptr) {
+                // The whole line lies in the block, as nearly every line does.
+                const char* text_end = std::min(lf, first_nul(nul, p, end));
+                std::size_t length = static_cast<std::size_t>(text_end - p);
+                if (!folds(options) || static_cast<std::int64_t>(length) <= options.fold_column) {
+                    if (options.no_numbers) {
+                        out_plain_row(p, length);
+                    } else {
+                        out_numbered_row(listing.number, p, length);
+                    }
+                    line_number_raise(listing.number);
+                    ++listing.listed;
+                } else {
+                    begin_line(listing, options);
+                    show_piece(listing, std::string_view(p, length), true, options);
+                    listing.text_ended = true;
+                    end_line(listing, options);
+                }
+                p = lf + 1;
+                continue;
+            }
+            begin_line(listing, options);
+        }
+        const char* stop = lf == nullptr ? end : lf;
+        if (!listing.text_ended) {
+            const char* text_end = std::min(stop, first_nul(nul, p, end));
+            bool done = text_end < stop || lf != nullptr;
+            show_piece(listing, std::string_view(p, static_cast<std::size_t>(text_end - p)), done,
+                       options);
+            if (done) listing.text_ended = true;
+        }
+        if (lf == nullptr) break;
+        end_line(listing, options);
+        p = lf + 1;
+    }
+    return listing.open || listing.listed < options.lines_to_show;
+}
+
+// Ends a last line without LF.
+void list_text_end(LineListing& listing, const ListingOptions& options) {
+    if (listing.open) end_line(listing, options);
+}
+
+}  // namespace
+
+void write_listing_line(std::string_view text, const LineNumber& number,
+                        const ListingOptions& options) {
+    LineListing listing;
+    start_listing(listing);
+    listing.number = number;
+    begin_line(listing, options);
+    show_piece(listing, text, true, options);
+    listing.text_ended = true;
+    end_line(listing, options);
+}
+
+void list_file(std::string_view directory_text, std::string_view name,
+               const ListingOptions& options, ListingState& state) {
+    state.path.assign(directory_text);
+    state.path += '\\';
+    state.path += name;
+    if (!text_open(state.stream, state.path, LineEnds::drop_every_cr)) return;
+    start_listing(state.listing);
+    bool more = options.lines_to_show > 0;
+    std::string_view bytes;
+    while (more && text_read_block(state.stream, bytes)) {
+        more = list_text(state.listing, bytes, options);
+    }
+    if (more) list_text_end(state.listing, options);
+    text_close(state.stream);
+}
+
+}  // namespace dunex

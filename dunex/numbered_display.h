@@ -1,0 +1,58 @@
+// One found file listed under the options: numbered, limited, folded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dunex/option_scan.h"
+#include "platform/std_output.h"
+#include "platform/text_stream.h"
+
+namespace dunex {
+
+// Where the folding of the line being listed stands when a block ends inside
+// it: the characters are those of the line's own encoding.
+struct RowFold {
+    bool utf8 = false;
+    std::int64_t row_used = 0;  // bytes on the current row
+    char carry[4];              // a character that the block's end cut
+    std::size_t carry_length = 0;
+};
+
+// The line being listed, carried from one block to the next: it is listed as it
+// streams, and only its first 64 KiB is ever held, to choose its encoding.
+struct LineListing {
+    LineNumber number;
+    std::int64_t listed = 0;  // lines written
+    bool open = false;        // the line's first row has begun
+    bool text_ended = false;  // its first NUL is passed: the rest is not shown
+    bool decided = false;     // its encoding is chosen
+    std::string head;         // its start, gathered until the choice can be made
+    RowFold fold;
+};
+
+// What the listings of all files share, made once by the program and handed
+// to each: the stream with its block, the line being listed, the path.
+struct ListingState {
+    TextStream stream;
+    LineListing listing;
+    std::string path;
+};
+
+// Lists directory_text + "\" + name: every line, of any length, one numbered
+// line shown whole up to its first NUL; a file that cannot be opened lists nothing.
+void list_file(std::string_view directory_text, std::string_view name,
+               const ListingOptions& options, ListingState& state);
+
+// One line's whole text (no LF) as its row or rows, under number.
+void write_listing_line(std::string_view text, const LineNumber& number,
+                        const ListingOptions& options);
+
+// UTF-8 when the text (a line's first 64 KiB, or all of it when shorter) is
+// valid UTF-8; cut says that the line goes on, so that a character its end cuts
+// counts as valid.
+bool is_utf8_head(std::string_view head, bool cut);
+
+}  // namespace dunex

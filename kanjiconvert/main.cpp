@@ -1,8 +1,0 @@
-#include "kanjiconvert/zeb.h"
-#include "platform/host.h"
-
-int main(int argc, char** argv) {
-    platform_start("ZEB");
-    platform_arguments(argc, argv);
-    dos_exit(zeb::zeb_main(argc, argv));
-}

@@ -1,8 +1,0 @@
-#include "kanjirestore/moxi.h"
-#include "platform/host.h"
-
-int main(int argc, char** argv) {
-    platform_start("MOXI");
-    platform_arguments(argc, argv);
-    dos_exit(moxi::moxi_main(argc, argv));
-}

@@ -1,8 +1,0 @@
-#include "linecount/vimro.h"
-#include "platform/host.h"
-
-int main(int argc, char** argv) {
-    platform_start("vimro", vimro::out_of_memory_message);
-    platform_arguments(argc, argv);
-    dos_exit(vimro::vimro_main(argc, argv));
-}

@@ -1,0 +1,8 @@
+#include "moxi/moxi.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+    platform_start("MOXI");
+    platform_arguments(argc, argv);
+    dos_exit(moxi::moxi_main(argc, argv));
+}

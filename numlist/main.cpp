@@ -1,8 +1,0 @@
-#include "numlist/dunex.h"
-#include "platform/host.h"
-
-int main(int argc, char** argv) {
-    platform_start("dunex");
-    platform_arguments(argc, argv);
-    dos_exit(dunex::dunex_main(argc, argv));
-}

@@ -1,0 +1,54 @@
+#include "vimro/file_collection.h"
+
+#include <cstring>
+
+#include "platform/heap.h"
+#include "platform/walk.h"
+
+namespace vimro {
+
+namespace {
+
+const char* keep_dir_text(std::string_view dir_text) {
+    char* copy = static_cast<char*>(heap_alloc(dir_text.size() + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, dir_text.data(), dir_text.size());
+    copy[dir_text.size()] = '\0';
+    return copy;
+}
+
+}  // namespace
+
+ArgumentSplit split_argument(std::string_view argument) {
+    ArgumentSplit split;
+    std::size_t at = argument.find_last_of("\\:");
+    if (at == std::string_view::npos) at = argument.rfind('/');
+    if (at == std::string_view::npos) {
+        split.file_pattern.assign(argument);
+        return split;
+    }
+    split.dir_text.assign(argument.substr(0, at + 1));
+    if (argument[at] == ':') split.dir_text += '\\';
+    split.file_pattern.assign(argument.substr(at + 1));
+    return split;
+}
+
+// Every directory entered gets its text kept, also one in which nothing matches:
+// the entries of its files point to it.
+bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list) {
+    Walk walk;
+    walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"});
+    const char* dir = nullptr;
+    while (walk_next(walk)) {
+        if (walk.event == WalkEvent::directory_entered) {
+            dir = keep_dir_text(*walk.directory_text);
+            if (dir == nullptr) return false;
+            continue;
+        }
+        FileEntry* entry = new_file_entry(dir, *walk.record);
+        if (entry == nullptr || !insert_file_entry(list, entry)) return false;
+    }
+    return true;
+}
+
+}  // namespace vimro

@@ -1,0 +1,31 @@
+// The argument split into a start directory and a pattern, and the walk that
+// collects every matching file of the tree into the FileList.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vimro/file_list.h"
+
+namespace vimro {
+
+struct ArgumentSplit {
+    std::string dir_text;  // empty (the current directory) or ending in "\" or "/"
+    std::string file_pattern;
+};
+
+// At the rightmost "\" or ":" byte (a drive alone names its root, so "a:" gives
+// "a:\"); without either, at the last "/"; without any, the whole argument is the
+// pattern of the current directory. Bytes are taken one at a time, so a 0x5C
+// that is the second byte of a Shift-JIS character splits too: vimro has always
+// split so, and every row of its report shows the directory text this split
+// gives, where dunex's split_path and the platform's parse_dos_path keep the
+// character whole.
+ArgumentSplit split_argument(std::string_view argument);
+
+// Collects the files of dir_text (empty or ending in a separator) matching
+// file_pattern, then walks each subdirectory, depth first.
+// False when memory runs out.
+bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list);
+
+}  // namespace vimro

@@ -1,0 +1,8 @@
+#include "vimro/vimro.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+    platform_start("vimro", vimro::out_of_memory_message);
+    platform_arguments(argc, argv);
+    dos_exit(vimro::vimro_main(argc, argv));
+}

@@ -1,0 +1,159 @@
+#include "vimro/parallel_count.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/host.h"
+
+namespace vimro {
+
+namespace {
+
+constexpr std::size_t most_workers = 16;
+constexpr std::size_t slots_per_worker = 4;
+// A file this small (by the size the walk found) is counted here, at once: a
+// worker would take longer to hear of it than to count it.
+constexpr std::uint32_t small_file_bytes = 8 * 1024;
+// One more worker is woken only when each awake one has a few files waiting:
+// a small file is counted faster than a sleeping thread wakes.
+constexpr std::size_t files_per_wake = 4;
+
+CountSlot& slot_of(ParallelCount& count, std::size_t file) {
+    return count.slots[file % count.slots.size()];
+}
+
+// The next opened file in list order that no thread counts yet, taken under
+// the lock; nullptr when there is none.
+CountSlot* take_opened(ParallelCount& count) {
+    while (count.taken < count.opened && slot_of(count, count.taken).state != SlotState::opened) {
+        ++count.taken;
+    }
+    if (count.taken == count.opened) return nullptr;
+    CountSlot& slot = slot_of(count, count.taken++);
+    slot.state = SlotState::taken;
+    return &slot;
+}
+
+// Counts a taken file without the lock, its problems held in the slot.
+void count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    hold_host_problems(&slot.problems);
+    bool counted = count_opened_file(stream, slot.file, slot.counts);
+    hold_host_problems(nullptr);
+    lock.lock();
+    slot.state = counted ? SlotState::counted : SlotState::not_counted;
+}
+
+// A worker's life: the next opened file in list order, counted.
+void count_for_main_thread(ParallelCount& count) {
+    TextStream stream;  // one block for every file this worker reads
+    std::unique_lock<std::mutex> lock(count.signal.lock);
+    for (;;) {
+        if (CountSlot* slot = take_opened(count)) {
+            count_taken(*slot, stream, lock);
+            count.signal.work_done.notify_one();
+            continue;
+        }
+        if (count.finished) return;
+        ++count.sleeping;
+        count.signal.work_ready.wait(lock);
+        --count.sleeping;
+    }
+}
+
+// Keeps every slot busy: the files are opened here, in list order, so that the
+// directory caches stay on this thread and the open problems keep their order;
+// a small one is counted here too.
+void open_ahead(ParallelCount& count) {
+    while (count.opened < count.total && count.opened - count.handed < count.slots.size()) {
+        CountSlot& slot = slot_of(count, count.opened);
+        slot.entry = count.next_entry;
+        count.next_entry = count.next_entry->next;
+        slot.problems.clear();
+        slot.counts = LineCounts();
+        file_entry_path(*slot.entry, count.path);
+        hold_host_problems(&slot.problems);
+        bool opened = text_open_file(slot.file, count.path);
+        SlotState state = opened ? SlotState::opened : SlotState::not_counted;
+        if (opened && slot.entry->size < small_file_bytes) {
+            bool counted = count_opened_file(count.stream, slot.file, slot.counts);
+            state = counted ? SlotState::counted : SlotState::not_counted;
+        }
+        hold_host_problems(nullptr);
+        std::lock_guard<std::mutex> hold(count.signal.lock);
+        slot.state = state;
+        ++count.opened;
+        std::size_t busy = count.threads.size() - count.sleeping;
+        if (state == SlotState::opened && count.sleeping > 0 &&
+            count.opened - count.taken >= files_per_wake * (busy + 1)) {
+            count.signal.work_ready.notify_one();
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t counting_workers(const FileList& list) {
+    std::size_t files = 0;
+    for (const FileEntry* entry = list.head->next; entry->next != nullptr && files < most_workers;
+         entry = entry->next) {
+        ++files;
+    }
+    std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
+    return std::min({cpus, most_workers, files});
+}
+
+bool start_parallel_count(ParallelCount& count, const FileList& list, std::size_t workers) {
+    count.next_entry = list.head->next;
+    for (const FileEntry* entry = count.next_entry; entry->next != nullptr; entry = entry->next) {
+        ++count.total;
+    }
+    count.slots.resize(workers * slots_per_worker);
+    start_workers(count.signal, count.threads, workers, [&count] { count_for_main_thread(count); });
+    return !count.threads.empty();
+}
+
+bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& counts,
+                  bool& counted) {
+    if (count.handed == count.total) return false;
+    open_ahead(count);
+    CountSlot& slot = slot_of(count, count.handed);
+    {
+        std::unique_lock<std::mutex> lock(count.signal.lock);
+        // While the file is not counted this thread counts the next one that
+        // waits, rather than sleep: it waits only for files being counted.
+        while (slot.state != SlotState::counted && slot.state != SlotState::not_counted &&
+               !count.signal.out_of_memory) {
+            if (CountSlot* next = take_opened(count)) {
+                count_taken(*next, count.stream, lock);
+            } else {
+                count.signal.work_done.wait(lock);
+            }
+        }
+        if (count.signal.out_of_memory) {
+            lock.unlock();
+            end_out_of_memory();
+        }
+        counted = slot.state == SlotState::counted;
+        slot.state = SlotState::free;
+        ++count.handed;
+        count.taken = std::max(count.taken, count.handed);
+    }
+    if (!slot.problems.empty()) write_held_problems(slot.problems);
+    entry = slot.entry;
+    counts = slot.counts;
+    return true;
+}
+
+void finish_parallel_count(ParallelCount& count) {
+    {
+        std::lock_guard<std::mutex> hold(count.signal.lock);
+        count.finished = true;
+    }
+    count.signal.work_ready.notify_all();
+    for (std::thread& thread : count.threads) thread.join();
+    count.threads.clear();
+}
+
+}  // namespace vimro

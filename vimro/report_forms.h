@@ -1,0 +1,64 @@
+// The report for programs to read: the same files, in the same order, with
+// the same counts as the designed report, written as JSON or as CSV in UTF-8,
+// without the progress line and the Japanese labels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vimro/file_list.h"
+#include "vimro/line_report.h"
+
+namespace vimro {
+
+enum class ReportForm { designed, json, csv };
+
+// --json and --csv name their forms; every other argument is the designed one's.
+ReportForm report_form_named(std::string_view argument);
+
+struct FormError {
+    std::string path;  // UTF-8
+    std::string reason;
+};
+
+// What a form has written so far. The rows stream; the errors, which JSON
+// lists after the total, wait for it.
+struct FormWriter {
+    ReportForm form = ReportForm::json;
+    std::int64_t rows = 0;
+    std::vector<FormError> errors;
+    std::string text;  // one row, reused from row to row
+};
+
+// Called in list order, as the designed report prints: the header, a row for
+// each file that opened (host_path as the platform names it), an error for each
+// file that could not be opened or whose reading failed, and the total.
+void form_header(FormWriter& writer);
+void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& counts,
+              std::string_view host_path);
+void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason);
+void form_total(FormWriter& writer, const LineCounts& total);
+
+// Counts every file of the list, one at a time in list order, and writes the
+// report in form (json or csv).
+void report_in_form(const FileList& list, ReportForm form);
+
+// A text as JSON writes it: in quotes, with the quote, the backslash and the
+// control characters escaped. The text is UTF-8.
+void append_json_string(std::string_view text, std::string& out);
+
+// A field as CSV writes it: in quotes, a quote doubled, when it holds a comma,
+// a quote, a CR or an LF; as it is otherwise.
+void append_csv_field(std::string_view text, std::string& out);
+
+// A directory text in UTF-8, each of its components judged UTF-8 or not on
+// its own, as each name is: a tree of UTF-8 names may hold a Shift-JIS one,
+// and the text still shows the others as they are.
+void append_directory_as_utf8(std::string_view text, std::string& out);
+
+// Every byte as two lower-case hex digits.
+void append_hex(std::string_view bytes, std::string& out);
+
+}  // namespace vimro

@@ -1,0 +1,131 @@
+#include "vimro/vimro.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/dir_search.h"
+#include "platform/host.h"
+#include "platform/testing.h"
+#include "platform/text_stream.h"
+#include "tests/allocation_failure.h"
+#include "tests/sjis.h"
+#include "tests/temp_tree.h"
+
+namespace vimro {
+
+namespace {
+
+TEST(Vimro, EveryFailedAllocationWritesItsMessageAndEndsWithStatusOne) {
+    TempTree tree;
+    tree.write("A.ASM", "\tnop\n; note\n\n");
+    tree.write("SUB/A.ASM", "x\n");
+    tree.write("SUB/DEEP/B.ASM", "\tmov\tax,1\t; one\n");
+    tree.write("SUB/NOTE.TXT", "not counted\n");
+    std::string large;  // large enough to be counted by a worker
+    for (int i = 0; i < 2000; ++i) large += "\tnop\n";
+    tree.write("SUB/LARGE.ASM", large);
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    const std::string collecting = crlf(sjis("ファイル名抽出中・・・\n"));
+    const std::string no_memory = crlf(sjis("メモリが足りません\n"));
+    // On every CPU a failure may meet a worker counting a file; on one alone
+    // the files are counted without workers.
+    for (bool one_cpu : {false, true}) {
+        RunOptions options;
+        options.working_directory = tree.root();
+        if (one_cpu) options.cpus = {first_usable_cpu()};
+        std::vector<std::string> outputs =
+            expect_every_allocation_failure_ends_the_run(vimro, {"*.ASM"}, options);
+        ASSERT_FALSE(outputs.empty());
+        EXPECT_EQ(outputs.front(), no_memory);  // the head sentinel
+        // During the walk, and during the report, after some of its rows.
+        EXPECT_NE(std::find(outputs.begin(), outputs.end(), collecting + no_memory), outputs.end());
+        EXPECT_GT(outputs.back().size(), collecting.size() + no_memory.size());
+    }
+}
+
+// As main.cpp starts vimro, with its own out-of-memory line: the forms must
+// take it back.
+int vimro_with_its_line(int argc, char** argv) {
+    set_out_of_memory_line(out_of_memory_message);
+    return vimro_main(argc, argv);
+}
+
+TEST(Vimro, TheFormsRunningOutOfMemoryEndWithoutTheShiftJisLine) {
+    TempTree tree;
+    tree.write("A.ASM", "\tnop\n; note\n\n");
+    tree.write("SUB/B.ASM", "x\n");
+    RunOptions options;
+    options.working_directory = tree.root();
+    const LinkedProgram vimro{vimro_with_its_line, "vimro", nullptr};
+    for (const char* form : {"--json", "--csv"}) {
+        std::vector<std::string> outputs =
+            expect_every_allocation_failure_ends_the_run(vimro, {form, "*.ASM"}, options);
+        EXPECT_FALSE(outputs.empty()) << form;
+    }
+}
+
+const TempTree* swap_tree = nullptr;
+
+void make_fifo_of_found_file(const SearchRecord& record) {
+    if (record.name != "F.ASM") return;
+    swap_tree->remove("F.ASM");
+    swap_tree->fifo("F.ASM");
+}
+
+// One file does not open (swapped for a FIFO once found), the reading of
+// another fails after two blocks of four bytes: both are reported on standard
+// error and listed under errors; the second keeps its row, with what was read.
+TEST(Vimro, TheFormsListFilesThatDidNotOpenOrFailedMidway) {
+    TempTree tree;
+    tree.write("A.ASM", "\tnop\n; c\n\nx\n");
+    tree.write("G.ASM", "\tnop\n");
+    RunOptions options;
+    options.working_directory = tree.root();
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    swap_tree = &tree;
+    set_found_hook(make_fifo_of_found_file);
+    set_text_block_bytes(4);
+    const std::string err =
+        "vimro: ./A.ASM: Input/output error\nvimro: ./F.ASM: not a regular file, skipped\n";
+    RunResult runs[2];
+    const char* forms[] = {"--json", "--csv"};
+    for (int k = 0; k < 2; ++k) {
+        tree.write("F.ASM", "f\n");
+        fail_text_read_after(2, EIO);
+        runs[k] = run_linked(vimro, {forms[k], "*.ASM"}, options, -1);
+        tree.remove("F.ASM");
+    }
+    fail_text_read_after(-1, 0);
+    set_text_block_bytes(0);
+    set_found_hook(nullptr);
+
+    EXPECT_EQ(runs[0].status, 1);
+    EXPECT_EQ(runs[0].err, err);
+    nlohmann::json report = nlohmann::json::parse(runs[0].out);
+    ASSERT_EQ(report["files"].size(), 2u);
+    const nlohmann::json& a = report["files"][0];
+    EXPECT_EQ(a["path"], "./A.ASM");
+    EXPECT_EQ(a["total_lines"], 2);  // "\tnop\n" and "; c", then the failure
+    EXPECT_EQ(a["statements"], 1);
+    EXPECT_EQ(a["comment_lines"], 1);
+    EXPECT_EQ(report["files"][1]["path"], "./G.ASM");
+    EXPECT_EQ(report["total"]["files"], 2);
+    EXPECT_EQ(report["total"]["total_lines"], 3);
+    EXPECT_EQ(report["errors"],
+              nlohmann::json::parse(R"([{"path": "./A.ASM", "reason": "Input/output error"},
+                                        {"path": "./F.ASM", "reason": "not a regular file, skipped"}])"));
+    EXPECT_EQ(runs[1].status, 1);
+    EXPECT_EQ(runs[1].err, err);
+    EXPECT_EQ(runs[1].out,
+              "directory,name,extension,total_lines,statements,comment_lines,commented_statements,"
+              "blank_lines\r\n,A,ASM,2,1,1,0,0\r\n,G,ASM,1,1,0,0,0\r\n");
+}
+
+}  // namespace
+
+}  // namespace vimro
