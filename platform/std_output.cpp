@@ -173,6 +173,11 @@ void out_field(const char* bytes, std::size_t length, int width, bool left) {
 
 }  // namespace
 
+void set_output_form(OutputForm form) {
+    if (form == OutputForm::shift_jis) output_kind = OutputKind::bytes;
+    if (form == OutputForm::host_text) output_kind = OutputKind::utf8_terminal;
+}
+
 void out_write(const char* bytes, std::size_t length) {
     while (length > 0) {
         const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', length));

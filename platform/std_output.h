@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 
+// Which encoding standard output gets, chosen once before the first byte:
+// automatic asks the host (a UTF-8 terminal gets the host form, everything
+// else Shift-JIS); --sjis and --utf8 choose it outright.
+enum class OutputForm { automatic, shift_jis, host_text };
+void set_output_form(OutputForm form);
+
 void out_write(const char* bytes, std::size_t length);
 
 // Bytes that hold no LF, copied as they stand (the caller knows there is none).
