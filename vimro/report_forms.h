@@ -32,18 +32,14 @@ struct FormWriter {
     std::string text;  // one row, reused from row to row
 };
 
-// Called in list order, as the designed report prints: the header, a row for
-// each file that opened (host_path as the platform names it), an error for each
-// file that could not be opened or whose reading failed, and the total.
+// Called in list order, as the designed report prints (by report_line_counts): the header, a row
+// for each file that opened (host_path as the platform names it), an error for each file that could
+// not be opened or whose reading failed, and the total.
 void form_header(FormWriter& writer);
 void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& counts,
               std::string_view host_path);
 void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason);
 void form_total(FormWriter& writer, const LineCounts& total);
-
-// Counts every file of the list, one at a time in list order, and writes the
-// report in form (json or csv).
-void report_in_form(const FileList& list, ReportForm form);
 
 // A text as JSON writes it: in quotes, with the quote, the backslash and the
 // control characters escaped. The text is UTF-8.

@@ -5,7 +5,6 @@
 #include "vimro/file_collection.h"
 #include "vimro/file_list.h"
 #include "vimro/line_report.h"
-#include "vimro/report_forms.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
@@ -95,11 +94,7 @@ int vimro_main(int argc, char** argv) {
     ArgumentSplit split = split_argument(argv[pattern_index]);
     if (form == ReportForm::designed) write_line(collecting);
     if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
-    if (form == ReportForm::designed) {
-        report_line_counts(list);
-    } else {
-        report_in_form(list, form);
-    }
+    report_line_counts(list, form);
     return 0;
 }
 

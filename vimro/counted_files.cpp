@@ -1,4 +1,4 @@
-#include "vimro/parallel_count.h"
+#include "vimro/counted_files.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,13 +19,13 @@ constexpr std::uint32_t small_file_bytes = 8 * 1024;
 // a small file is counted faster than a sleeping thread wakes.
 constexpr std::size_t files_per_wake = 4;
 
-CountSlot& slot_of(ParallelCount& count, std::size_t file) {
+CountSlot& slot_of(FileCounting& count, std::size_t file) {
     return count.slots[file % count.slots.size()];
 }
 
 // The next opened file in list order that no thread counts yet, taken under
 // the lock; nullptr when there is none.
-CountSlot* take_opened(ParallelCount& count) {
+CountSlot* take_opened(FileCounting& count) {
     while (count.taken < count.opened && slot_of(count, count.taken).state != SlotState::opened) {
         ++count.taken;
     }
@@ -35,18 +35,26 @@ CountSlot* take_opened(ParallelCount& count) {
     return &slot;
 }
 
+// What the report names a file by and why it was not read, once its stream
+// is done with them.
+void keep_names(CountSlot& slot, const std::string& host_path, const std::string& reason) {
+    slot.host_path.assign(host_path);
+    slot.reason.assign(reason);
+}
+
 // Counts a taken file without the lock, its problems held in the slot.
 void count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     hold_host_problems(&slot.problems);
     bool counted = count_opened_file(stream, slot.file, slot.counts);
     hold_host_problems(nullptr);
+    keep_names(slot, stream.name, stream.problem);
     lock.lock();
     slot.state = counted ? SlotState::counted : SlotState::not_counted;
 }
 
 // A worker's life: the next opened file in list order, counted.
-void count_for_main_thread(ParallelCount& count) {
+void count_for_main_thread(FileCounting& count) {
     TextStream stream;  // one block for every file this worker reads
     std::unique_lock<std::mutex> lock(count.signal.lock);
     for (;;) {
@@ -65,7 +73,7 @@ void count_for_main_thread(ParallelCount& count) {
 // Keeps every slot busy: the files are opened here, in list order, so that the
 // directory caches stay on this thread and the open problems keep their order;
 // a small one is counted here too.
-void open_ahead(ParallelCount& count) {
+void open_ahead(FileCounting& count) {
     while (count.opened < count.total && count.opened - count.handed < count.slots.size()) {
         CountSlot& slot = slot_of(count, count.opened);
         slot.entry = count.next_entry;
@@ -76,8 +84,10 @@ void open_ahead(ParallelCount& count) {
         hold_host_problems(&slot.problems);
         bool opened = text_open_file(slot.file, count.path);
         SlotState state = opened ? SlotState::opened : SlotState::not_counted;
+        if (!opened) keep_names(slot, slot.file.name, slot.file.problem);
         if (opened && slot.entry->size < small_file_bytes) {
             bool counted = count_opened_file(count.stream, slot.file, slot.counts);
+            keep_names(slot, count.stream.name, count.stream.problem);
             state = counted ? SlotState::counted : SlotState::not_counted;
         }
         hold_host_problems(nullptr);
@@ -104,18 +114,22 @@ std::size_t counting_workers(const FileList& list) {
     return std::min({cpus, most_workers, files});
 }
 
-bool start_parallel_count(ParallelCount& count, const FileList& list, std::size_t workers) {
+void start_counting(FileCounting& count, const FileList& list) {
     count.next_entry = list.head->next;
     for (const FileEntry* entry = count.next_entry; entry->next != nullptr; entry = entry->next) {
         ++count.total;
     }
-    count.slots.resize(workers * slots_per_worker);
-    start_workers(count.signal, count.threads, workers, [&count] { count_for_main_thread(count); });
-    return !count.threads.empty();
+    std::size_t workers = counting_workers(list);
+    if (workers >= 2) {
+        count.slots.resize(workers * slots_per_worker);
+        start_workers(count.signal, count.threads, workers,
+                      [&count] { count_for_main_thread(count); });
+    }
+    // Alone, one file is open at a time, as when nothing ran beside this thread.
+    if (count.threads.empty()) count.slots.resize(1);
 }
 
-bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& counts,
-                  bool& counted) {
+bool next_counted(FileCounting& count, CountedFile& file) {
     if (count.handed == count.total) return false;
     open_ahead(count);
     CountSlot& slot = slot_of(count, count.handed);
@@ -135,18 +149,20 @@ bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& cou
             lock.unlock();
             end_out_of_memory();
         }
-        counted = slot.state == SlotState::counted;
+        file.counted = slot.state == SlotState::counted;
         slot.state = SlotState::free;
         ++count.handed;
         count.taken = std::max(count.taken, count.handed);
     }
     if (!slot.problems.empty()) write_held_problems(slot.problems);
-    entry = slot.entry;
-    counts = slot.counts;
+    file.entry = slot.entry;
+    file.counts = slot.counts;
+    file.host_path = slot.host_path;
+    file.reason = slot.reason;
     return true;
 }
 
-void finish_parallel_count(ParallelCount& count) {
+void finish_counting(FileCounting& count) {
     {
         std::lock_guard<std::mutex> hold(count.signal.lock);
         count.finished = true;
