@@ -13,7 +13,7 @@
 #include "zeb/conversion.h"
 #include "zeb/round_trip.h"
 #include "moxi/kanji_table.h"
-#include "moxi/restore.h"
+#include "moxi/restore_input.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
