@@ -5,8 +5,15 @@
 namespace {
 
 thread_local WorkerSignal* worker_of = nullptr;
+thread_local int fallible_scopes = 0;
 
 }  // namespace
+
+AllocationsMayFail::AllocationsMayFail() { ++fallible_scopes; }
+
+AllocationsMayFail::~AllocationsMayFail() { --fallible_scopes; }
+
+bool allocations_may_fail() { return fallible_scopes > 0; }
 
 void become_worker(WorkerSignal& signal) { worker_of = &signal; }
 

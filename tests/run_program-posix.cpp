@@ -90,6 +90,10 @@ void enter_child(const RunOptions& options, const ChildStreams& streams) {
         rlimit limit{options.address_space_limit, options.address_space_limit};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
     }
+    if (options.descriptor_limit > 0) {
+        rlimit limit{options.descriptor_limit, options.descriptor_limit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(121);
+    }
     if (!options.cpus.empty()) {
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -156,14 +160,27 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     return collect(child, streams, options);
 }
 
+// The child of run_linked tells through it, as it exits, that an allocation
+// was refused and the program went on.
+int refusal_pipe = -1;
+
+void tell_of_refusal() {
+    if (allocation_was_refused() && write(refusal_pipe, "r", 1) != 1) _exit(125);
+}
+
 RunResult run_linked(const LinkedProgram& program, const std::vector<std::string>& arguments,
                      const RunOptions& options, long allocations) {
     std::string name = program.name;
     std::vector<char*> argv = argument_vector(name, arguments);
     ChildStreams streams = open_streams(options);
+    int refusal[2];
+    if (pipe(refusal) != 0) throw std::runtime_error("pipe");
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {
+        close(refusal[0]);
+        refusal_pipe = refusal[1];
+        std::atexit(tell_of_refusal);
         enter_child(options, streams);
         // What the test process resolved belongs to its own working directory.
         reset_platform_state();
@@ -171,7 +188,12 @@ RunResult run_linked(const LinkedProgram& program, const std::vector<std::string
         heap_fail_after(allocations);
         dos_exit(program.main(static_cast<int>(argv.size()) - 1, argv.data()));
     }
-    return collect(child, streams, options);
+    close(refusal[1]);
+    RunResult result = collect(child, streams, options);
+    char told = 0;
+    result.allocation_refused = read(refusal[0], &told, 1) == 1;
+    close(refusal[0]);
+    return result;
 }
 
 int first_usable_cpu() {

@@ -12,6 +12,7 @@ struct RunOptions {
     std::string stdout_path;  // empty: collected into RunResult::out
     std::vector<int> closed;  // standard descriptors the child starts with closed
     std::size_t address_space_limit = 0;  // the child's RLIMIT_AS in bytes; 0: none
+    unsigned descriptor_limit = 0;        // the child's RLIMIT_NOFILE; 0: none
     bool unprivileged = false;            // run as uid/gid 65534 when the test runs as root
     unsigned time_limit = 60;             // seconds before the child is ended by SIGALRM
     unsigned stack_kib = 0;               // the child's stack limit; 0 leaves it as it is
@@ -23,6 +24,7 @@ struct RunResult {
     std::string out;
     std::string err;
     int status = -1;  // the exit status, or 128 + the signal
+    bool allocation_refused = false;  // run_linked: one was refused, and the run went on
 };
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,

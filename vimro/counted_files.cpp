@@ -42,25 +42,36 @@ void keep_names(CountSlot& slot, const std::string& host_path, const std::string
     slot.reason.assign(reason);
 }
 
-// Counts a taken file without the lock, its problems held in the slot.
-void count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
+// Counts a taken file without the lock, its problems held in the slot. Out of
+// memory, the file is handed back (closed, its problems dropped) to be opened
+// and counted again in its turn by the calling thread: false.
+bool count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
+    bool counted = false;
     hold_host_problems(&slot.problems);
-    bool counted = count_opened_file(stream, slot.file, slot.counts);
+    bool done = run_unless_out_of_memory([&] {
+        counted = count_opened_file(stream, slot.file, slot.counts);
+        keep_names(slot, stream.name, stream.problem);
+    });
     hold_host_problems(nullptr);
-    keep_names(slot, stream.name, stream.problem);
+    if (!done) text_close(stream);
     lock.lock();
-    slot.state = counted ? SlotState::counted : SlotState::not_counted;
+    slot.state = !done     ? SlotState::handed_back
+                 : counted ? SlotState::counted
+                           : SlotState::not_counted;
+    return done;
 }
 
-// A worker's life: the next opened file in list order, counted.
+// A worker's life: the next opened file in list order, counted; a worker
+// out of memory stops, and its block is freed for the others.
 void count_for_main_thread(FileCounting& count) {
     TextStream stream;  // one block for every file this worker reads
     std::unique_lock<std::mutex> lock(count.signal.lock);
     for (;;) {
         if (CountSlot* slot = take_opened(count)) {
-            count_taken(*slot, stream, lock);
+            bool done = count_taken(*slot, stream, lock);
             count.signal.work_done.notify_one();
+            if (!done) return;
             continue;
         }
         if (count.finished) return;
@@ -72,9 +83,12 @@ void count_for_main_thread(FileCounting& count) {
 
 // Keeps every slot busy: the files are opened here, in list order, so that the
 // directory caches stay on this thread and the open problems keep their order;
-// a small one is counted here too.
+// a small one is counted here too. A file that finds no descriptor free is
+// handed back at once, and no file after it is opened until it has been
+// counted in its turn, once the files before it are closed.
 void open_ahead(FileCounting& count) {
-    while (count.opened < count.total && count.opened - count.handed < count.slots.size()) {
+    while (!count.short_of_handles && count.opened < count.total &&
+           count.opened - count.handed < count.slots.size()) {
         CountSlot& slot = slot_of(count, count.opened);
         slot.entry = count.next_entry;
         count.next_entry = count.next_entry->next;
@@ -82,9 +96,14 @@ void open_ahead(FileCounting& count) {
         slot.counts = LineCounts();
         file_entry_path(*slot.entry, count.path);
         hold_host_problems(&slot.problems);
-        bool opened = text_open_file(slot.file, count.path);
+        bool opened =
+            text_open_file(slot.file, count.path, WhenMissing::report, WhenShort::give_back);
         SlotState state = opened ? SlotState::opened : SlotState::not_counted;
         if (!opened) keep_names(slot, slot.file.name, slot.file.problem);
+        if (slot.file.short_of_handles) {
+            state = SlotState::handed_back;
+            count.short_of_handles = true;
+        }
         if (opened && slot.entry->size < small_file_bytes) {
             bool counted = count_opened_file(count.stream, slot.file, slot.counts);
             keep_names(slot, count.stream.name, count.stream.problem);
@@ -100,6 +119,24 @@ void open_ahead(FileCounting& count) {
             count.signal.work_ready.notify_one();
         }
     }
+}
+
+// A file handed back, opened and counted here in its turn as on one thread:
+// every file before it is closed by now, and none after it is opened when it
+// was handed back for want of a descriptor. Its problems are those of this
+// try alone.
+void count_handed_back(FileCounting& count, CountSlot& slot, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    slot.problems.clear();
+    slot.counts = LineCounts();
+    file_entry_path(*slot.entry, count.path);
+    hold_host_problems(&slot.problems);
+    bool counted = count_file_lines(count.path.c_str(), count.stream, slot.counts);
+    keep_names(slot, count.stream.name, count.stream.problem);
+    hold_host_problems(nullptr);
+    lock.lock();
+    slot.state = counted ? SlotState::counted : SlotState::not_counted;
+    count.short_of_handles = false;
 }
 
 }  // namespace
@@ -120,10 +157,16 @@ void start_counting(FileCounting& count, const FileList& list) {
         ++count.total;
     }
     std::size_t workers = counting_workers(list);
+    // What this thread needs to count alone is taken before the workers start,
+    // so that it can count every file that they hand back.
+    text_reserve_block(count.stream);
     if (workers >= 2) {
-        count.slots.resize(workers * slots_per_worker);
-        start_workers(count.signal, count.threads, workers,
-                      [&count] { count_for_main_thread(count); });
+        // Without the memory for all of them, the workers that started count.
+        run_unless_out_of_memory([&] {
+            count.slots.resize(workers * slots_per_worker);
+            start_workers(count.signal, count.threads, workers,
+                          [&count] { count_for_main_thread(count); });
+        });
     }
     // Alone, one file is open at a time, as when nothing ran beside this thread.
     if (count.threads.empty()) count.slots.resize(1);
@@ -138,7 +181,7 @@ bool next_counted(FileCounting& count, CountedFile& file) {
         // While the file is not counted this thread counts the next one that
         // waits, rather than sleep: it waits only for files being counted.
         while (slot.state != SlotState::counted && slot.state != SlotState::not_counted &&
-               !count.signal.out_of_memory) {
+               slot.state != SlotState::handed_back && !count.signal.out_of_memory) {
             if (CountSlot* next = take_opened(count)) {
                 count_taken(*next, count.stream, lock);
             } else {
@@ -149,6 +192,7 @@ bool next_counted(FileCounting& count, CountedFile& file) {
             lock.unlock();
             end_out_of_memory();
         }
+        if (slot.state == SlotState::handed_back) count_handed_back(count, slot, lock);
         file.counted = slot.state == SlotState::counted;
         slot.state = SlotState::free;
         ++count.handed;

@@ -1,8 +1,9 @@
 // The files of the list counted one after another in list order: on worker
 // threads where the host gives them, the calling thread opening every file and
-// taking the counts back in that order; else on the calling thread alone. The
-// caller sees the same files, counts and problems, in the same order, either
-// way.
+// taking the counts back in that order; else on the calling thread alone. A
+// file that a worker has no memory for, or that finds no descriptor free while
+// others are open, is counted by the calling thread in its turn. The caller
+// sees the same files, counts and problems, in the same order, either way.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,9 @@
 
 namespace vimro {
 
-enum class SlotState { free, opened, taken, counted, not_counted };
+// handed_back: a worker out of memory, or an open short of descriptors, left
+// the file to the calling thread, which opens and counts it in its turn.
+enum class SlotState { free, opened, taken, counted, not_counted, handed_back };
 
 // One file on its way: opened by the calling thread (its problems held here),
 // counted by a worker or by the calling thread, handed back.
@@ -43,6 +46,7 @@ struct FileCounting {
     std::size_t handed = 0;    // files handed back
     std::size_t sleeping = 0;  // workers waiting for files
     bool finished = false;
+    bool short_of_handles = false;  // a file waits for descriptors: none after it is opened
     std::string path;
     TextStream stream;  // for the files counted on the calling thread
 };
