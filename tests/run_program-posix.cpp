@@ -91,6 +91,9 @@ void enter_child(const RunOptions& options, const ChildStreams& streams) {
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
     }
     if (options.descriptor_limit > 0) {
+        // Only the standard descriptors are the child's: what the test holds
+        // open would take the few below the limit.
+        for (unsigned fd = 3; fd < options.descriptor_limit; ++fd) close(static_cast<int>(fd));
         rlimit limit{options.descriptor_limit, options.descriptor_limit};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(121);
     }
