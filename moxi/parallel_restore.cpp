@@ -94,7 +94,7 @@ bool write_oldest(ParallelRestore& work, bool wait) {
     if (piece.state == PieceState::restored) {
         out_cooked(piece.output.get(), piece.output_length);
     } else {
-        restore_text(work.scan, piece.input, *work.table);
+        restore_text(*work.scan, piece.input, *work.table);
     }
     piece.state = PieceState::free;
     ++work.written;
@@ -131,8 +131,8 @@ void hand_over(ParallelRestore& work, std::string& tail, std::string_view lines)
     std::size_t size = tail.size() + lines.size();
     if (!workers_left(work) || !run_unless_out_of_memory([&] { piece.input.reserve(size); })) {
         go_alone(work);
-        restore_text(work.scan, tail, *work.table);
-        restore_text(work.scan, lines, *work.table);
+        restore_text(*work.scan, tail, *work.table);
+        restore_text(*work.scan, lines, *work.table);
         tail.clear();
         return;
     }
@@ -154,14 +154,14 @@ void hand_over(ParallelRestore& work, std::string& tail, std::string_view lines)
 void keep_tail(ParallelRestore& work, std::string& tail, std::string_view rest) {
     if (run_unless_out_of_memory([&] { tail.assign(rest); })) return;
     go_alone(work);
-    restore_text(work.scan, rest, *work.table);
+    restore_text(*work.scan, rest, *work.table);
 }
 
 void run_pieces(ParallelRestore& work, TextStream& input) {
     const KanjiTable& table = *work.table;
-    RestoreScan& scan = work.scan;  // for a line longer than a block, restored here in order
-    bool in_long = false;           // scan is inside such a line
-    std::string tail;               // the bytes after the last LF read
+    RestoreScan& scan = *work.scan;  // for a line longer than a block, restored here in order
+    bool in_long = false;            // scan is inside such a line
+    std::string tail;                // the bytes after the last LF read
     std::string_view bytes;
     while (text_read_block(input, bytes)) {
         if (work.alone) {
@@ -209,9 +209,11 @@ std::size_t restoring_workers() {
     return std::min(static_cast<std::size_t>(usable_cpu_count()), most_workers);
 }
 
-bool restore_on_workers(TextStream& input, const KanjiTable& table, std::size_t workers) {
+bool restore_on_workers(TextStream& input, const KanjiTable& table, std::size_t workers,
+                        RestoreScan& scan) {
     ParallelRestore work;
     work.table = &table;
+    work.scan = &scan;
     // Without the memory for all of them, the workers that started restore.
     run_unless_out_of_memory([&] {
         work.pieces.resize(workers * pieces_per_worker);

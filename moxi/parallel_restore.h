@@ -44,7 +44,7 @@ struct ParallelRestore {
     bool alone = false;  // the rest is restored by the calling thread
     // The calling thread's: lines longer than a block, pieces handed back, and
     // the rest once alone.
-    RestoreScan scan;
+    RestoreScan* scan = nullptr;
 };
 
 // The workers worth starting: one per usable CPU, at most 4 (the reading and
@@ -52,7 +52,9 @@ struct ParallelRestore {
 std::size_t restoring_workers();
 
 // Reads the rest of input and writes it restored, as restore_text over its
-// blocks would; false (nothing read) when the host started no worker.
-bool restore_on_workers(TextStream& input, const KanjiTable& table, std::size_t workers);
+// blocks with scan would; false (nothing read) when the host started no
+// worker. scan is the calling thread's, fresh.
+bool restore_on_workers(TextStream& input, const KanjiTable& table, std::size_t workers,
+                        RestoreScan& scan);
 
 }  // namespace moxi

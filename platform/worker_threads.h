@@ -43,6 +43,14 @@ struct AllocationsMayFail {
 };
 bool allocations_may_fail();
 
+// Unwinding a failed allocation takes stack of its own. A worker's stack is
+// mapped whole when it starts, but the main thread's grows as it is used, and
+// under an address-space limit that the workers have used up the host refuses
+// it a page: the process would die of a fault. The main thread takes the room
+// here, 64 KiB below its caller, before it starts workers, on the path that
+// works alone too, so that a limit under which it works alone gives it the room.
+void take_room_to_unwind();
+
 // Runs work() on the calling thread, any thread: false when an allocation in it
 // failed, which unwinds work() (its objects destroyed as by a return) and
 // leaves the run going. work() must take no lock that it does not release by

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/run_program.h"
+#include "tests/sanitizers.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -23,6 +24,9 @@ RunResult vimro_with_descriptors(const TempTree& tree, unsigned limit, const cha
 }
 
 TEST(DescriptorLimit, VimroCountsEveryFileFromEightDescriptorsAsFromAllOfThem) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
+#endif
     TempTree tree;
     std::string lines;
     for (int i = 0; i < 1000; ++i) lines += "\tmov\tax,bx\t; c\n";

@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "tests/run_program.h"
+#include "tests/sanitizers.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
 
 namespace {
 

@@ -43,8 +43,8 @@ void keep_names(CountSlot& slot, const std::string& host_path, const std::string
 }
 
 // Counts a taken file without the lock, its problems held in the slot. Out of
-// memory, the file is handed back (closed, its problems dropped) to be opened
-// and counted again in its turn by the calling thread: false.
+// memory, the file is handed back, closed, to be opened and counted again in
+// its turn by the calling thread: false.
 bool count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     bool counted = false;
@@ -160,6 +160,7 @@ void start_counting(FileCounting& count, const FileList& list) {
     // What this thread needs to count alone is taken before the workers start,
     // so that it can count every file that they hand back.
     text_reserve_block(count.stream);
+    take_room_to_unwind();
     if (workers >= 2) {
         // Without the memory for all of them, the workers that started count.
         run_unless_out_of_memory([&] {
