@@ -47,7 +47,8 @@ TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase)
         "every drive is rooted at the working directory (on Windows drives are the real ones)");
     tree.make_dir("Src");
     EXPECT_TRUE(write_file("a:\\SRC\\Kanji.Txt", "one\r\n"));
-    EXPECT_EQ(entries(tree.path("Src")), "Kanji.Txt ");
+    // The lock file stays: removing it would let two runs lock two files.
+    EXPECT_EQ(entries(tree.path("Src")), ".dostools.lock Kanji.Txt ");
     EXPECT_EQ(read_file(tree.path("Src/Kanji.Txt")), "one\r\n");
     EXPECT_EQ(host_problem_count(), 0);
 }
@@ -55,7 +56,7 @@ TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase)
 TEST_F(FileWriteTest, AnExistingFileFoundWithoutCaseIsReplacedWhole) {
     tree.write("kanji.txt", "old and longer\r\n");
     EXPECT_TRUE(write_file("KANJI.TXT", "new\r\n"));
-    EXPECT_EQ(entries(tree.root()), "kanji.txt ");
+    EXPECT_EQ(entries(tree.root()), ".dostools.lock kanji.txt ");
     EXPECT_EQ(read_file(tree.path("kanji.txt")), "new\r\n");
     EXPECT_TRUE(write_file("kanji.txt", ""));
     EXPECT_EQ(read_file(tree.path("kanji.txt")), "");
