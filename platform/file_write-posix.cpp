@@ -116,12 +116,12 @@ bool read_existing(FileUpdate& update) {
     if (fd < 0 && errno == ENOENT) return true;
     if (fd < 0) return fail(update.path, errno == ELOOP ? EPERM : errno);
     struct stat status;
-    int problem = fstat(fd, &status) != 0 ? errno
+    int problem = fstat(fd, &status) != 0   ? errno
                   : S_ISDIR(status.st_mode) ? EISDIR
                   : S_ISREG(status.st_mode) ? 0
                                             : EPERM;
-    if (problem == 0 && (is_standard_stream(status, STDOUT_FILENO) ||
-                         is_standard_stream(status, STDIN_FILENO))) {
+    if (problem == 0 &&
+        (is_standard_stream(status, STDOUT_FILENO) || is_standard_stream(status, STDIN_FILENO))) {
         close(fd);
         report_host_problem_text(update.path,
                                  "the file is also standard input or output; nothing written");

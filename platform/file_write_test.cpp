@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "tests/temp_tree.h"
 
 namespace {
+
+int pending_signal = 0;
 
 class FileWriteTest : public ::testing::Test {
   protected:
@@ -96,6 +100,53 @@ TEST_F(FileWriteTest, AFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(entries(tree.root()), "DIR LINK.TXT ");
     EXPECT_EQ(entries(tree.path("DIR")), "KEEP.TXT ");
     EXPECT_EQ(read_file(tree.path("DIR/KEEP.TXT")), "kept");
+}
+
+// The directory is swapped for a link to another one after it was resolved:
+// the file goes to the directory resolved, never through the link.
+std::string swapped_root;
+void swap_directory_for_link(FileWriteStep step) {
+    if (step != FileWriteStep::creating) return;
+    std::string directory = swapped_root + "/DIR";
+    if (std::rename(directory.c_str(), (swapped_root + "/MOVED").c_str()) != 0 ||
+        ::symlink("ELSEWHERE", directory.c_str()) != 0) {
+        std::abort();
+    }
+}
+
+TEST_F(FileWriteTest, ADirectorySwappedForALinkAfterResolvingIsNotFollowed) {
+    SKIP_UNLESS_POSIX("symbolic links");
+    tree.write("DIR/T.TXT", "old");
+    tree.make_dir("ELSEWHERE");
+    swapped_root = tree.root();
+    set_file_write_hook(swap_directory_for_link);
+    bool written = write_file("DIR\\T.TXT", "new");
+    set_file_write_hook(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read_file(tree.path("MOVED/T.TXT")), "new");
+    EXPECT_EQ(entries(tree.path("MOVED")), ".dostools.lock T.TXT ");
+    EXPECT_EQ(entries(tree.path("ELSEWHERE")), "");
+}
+
+void send_pending_signal(FileWriteStep step) {
+    if (step == FileWriteStep::renaming) std::raise(pending_signal);
+}
+
+TEST_F(FileWriteTest, AnEndingSignalDuringTheWriteRemovesTheTemporaryFile) {
+    SKIP_UNLESS_POSIX("signals");
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        tree.write("T.TXT", "old");
+        pending_signal = signal_number;
+        EXPECT_EXIT(
+            {
+                set_file_write_hook(send_pending_signal);
+                write_file("T.TXT", "new");
+            },
+            ::testing::KilledBySignal(signal_number), "")
+            << signal_number;
+        EXPECT_EQ(entries(tree.root()), ".dostools.lock T.TXT ") << signal_number;
+        EXPECT_EQ(read_file(tree.path("T.TXT")), "old");
+    }
 }
 
 }  // namespace

@@ -143,8 +143,8 @@ void start_from_table(Converter& c, const LoadedTable& table) {
     c.result.record_count = table.record_count;
     c.placeholders.reserve(table.identifiers.size());
     for (const TableIdentifier& known : table.identifiers) {
-        c.placeholders.emplace(known.text, placeholders_for(known.first_record,
-                                                             records_for(known.text.size())));
+        c.placeholders.emplace(
+            known.text, placeholders_for(known.first_record, records_for(known.text.size())));
     }
 }
 

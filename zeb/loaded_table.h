@@ -14,10 +14,10 @@ struct TableIdentifier {
 };
 
 struct LoadedTable {
-    std::string_view bytes;  // the file as it stands, kept byte for byte
-    bool needs_line_end = false;  // its last line has none: CR LF goes first
+    std::string_view bytes;                    // the file as it stands, kept byte for byte
+    bool needs_line_end = false;               // its last line has none: CR LF goes first
     std::vector<TableIdentifier> identifiers;  // in table order, each once
-    int record_count = 0;  // as MOXI counts them once the line end is there
+    int record_count = 0;                      // as MOXI counts them once the line end is there
     // Empty when ZEB can extend it; else why not, naming the table's line.
     std::string refusal;
 };

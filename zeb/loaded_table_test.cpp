@@ -35,14 +35,14 @@ TEST(LoadedTable, NumbersEveryLineAsMoxiDoes) {
         {"empty", "", "", 0, false},
         {"CR LF and LF", "a\r\nb\nc\r\n", "0=a 1=b 2=c ", 3, false},
         {"an empty line uses up a number", "a\r\n\r\nb\r\n", "0=a 2=b ", 3, false},
-        {"29 bytes take two records", "a" + kanji(14) + "\r\nb\r\n",
-         "0=a" + kanji(14) + " 2=b ", 3, false},
+        {"29 bytes take two records", "a" + kanji(14) + "\r\nb\r\n", "0=a" + kanji(14) + " 2=b ", 3,
+         false},
         {"58 bytes take three", kanji(29) + "\r\nb\r\n", "0=" + kanji(29) + " 3=b ", 4, false},
         {"the first of two keeps its numbers", "a\r\nb\r\na\r\n", "0=a 1=b ", 3, false},
         {"no line end at the end", "a\r\nb", "0=a 1=b ", 2, true},
         // Numbered as it stands once CR LF follows it: MOXI gives the LF a record.
-        {"29 bytes at the end without a line end", "a\r\nb" + kanji(14), "0=a 1=b" + kanji(14) + " ",
-         3, true},
+        {"29 bytes at the end without a line end", "a\r\nb" + kanji(14),
+         "0=a 1=b" + kanji(14) + " ", 3, true},
         {"a lone CR stays in the line", "a\rb\r\r\n", "0=a\rb\r ", 1, false},
     };
     for (const Case& c : cases) {
@@ -62,7 +62,8 @@ TEST(LoadedTable, ALineMoxiWouldNotGiveBackWholeIsRefusedWithItsNumber) {
         std::string refusal;
     };
     const Case cases[] = {
-        {std::string("a\r\nb\0c\r\n", 7), "line 2 of the table: a NUL byte, where MOXI cuts the line short"},
+        {std::string("a\r\nb\0c\r\n", 7),
+         "line 2 of the table: a NUL byte, where MOXI cuts the line short"},
         {"a\r\nb\r\n\x1a", "line 3 of the table: a 0x1A, where MOXI stops reading the table"},
         {"a\r\nb\x1a\r\nc\r\n", "line 2 of the table: a 0x1A, where MOXI stops reading the table"},
         {thousand + "y\r\n", "line 1001 of the table: past the 1000 records that MOXI loads"},
@@ -84,7 +85,8 @@ TEST(LoadedTable, ASourceExtendsItWithoutMovingANumber) {
     zeb::Conversion conversion =
         zeb::convert_source(sjis("合計 新 値 ") + kanji(15) + sjis(" 次 新\r\n"), table);
     EXPECT_EQ(conversion.refusal, "");
-    EXPECT_EQ(conversion.converted, "_KNJ_003 _KNJ_004 _KNJ_000 _KNJ_001_KNJ_002 _KNJ_005 _KNJ_004\r\n");
+    EXPECT_EQ(conversion.converted,
+              "_KNJ_003 _KNJ_004 _KNJ_000 _KNJ_001_KNJ_002 _KNJ_005 _KNJ_004\r\n");
     EXPECT_EQ(conversion.table, bytes + sjis("\r\n新\r\n次\r\n"));
     EXPECT_EQ(conversion.record_count, 6);
 
@@ -101,8 +103,9 @@ TEST(LoadedTable, TheThousandRecordsCountTheWholeTable) {
     EXPECT_EQ(last.refusal, "");
     EXPECT_EQ(last.converted, "x5 _KNJ_999\r\n");
     zeb::Conversion over = zeb::convert_source(sjis("x5 値\r\n\r\n合計 値 三\r\n"), table);
-    EXPECT_EQ(over.refusal, "line 3: the table holds 999 records and the source needs 3 more, "
-                            "MOXI holds 1000");
+    EXPECT_EQ(over.refusal,
+              "line 3: the table holds 999 records and the source needs 3 more, "
+              "MOXI holds 1000");
     EXPECT_EQ(over.converted, "");
     EXPECT_EQ(over.table, "");
 }

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "zeb/conversion.h"
-#include "zeb/loaded_table.h"
-#include "zeb/round_trip.h"
 #include "platform/file_write.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
+#include "zeb/conversion.h"
+#include "zeb/loaded_table.h"
+#include "zeb/round_trip.h"
 
 namespace zeb {
 
