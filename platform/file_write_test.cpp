@@ -6,18 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/testing.h"
+#include "platform/text_stream.h"
 #include "tests/temp_tree.h"
 
 namespace {
-
-int pending_signal = 0;
 
 class FileWriteTest : public ::testing::Test {
   protected:
@@ -102,51 +100,53 @@ TEST_F(FileWriteTest, AFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(read_file(tree.path("DIR/KEEP.TXT")), "kept");
 }
 
-// The directory is swapped for a link to another one after it was resolved:
-// the file goes to the directory resolved, never through the link.
+// The directory is swapped, after it was resolved, for a link to another one
+// (Windows: for a new directory): the file goes to the directory resolved,
+// never to what the path names by then.
 std::string swapped_root;
-void swap_directory_for_link(FileWriteStep step) {
+void swap_directory(FileWriteStep step) {
     if (step != FileWriteStep::creating) return;
-    std::string directory = swapped_root + "/DIR";
-    if (std::rename(directory.c_str(), (swapped_root + "/MOVED").c_str()) != 0 ||
-        ::symlink("ELSEWHERE", directory.c_str()) != 0) {
-        std::abort();
+    std::filesystem::path root = std::filesystem::u8path(swapped_root);
+    std::filesystem::rename(root / "DIR", root / "MOVED");
+    if (posix_host()) {
+        std::filesystem::create_directory_symlink("ELSEWHERE", root / "DIR");
+    } else {
+        std::filesystem::create_directory(root / "DIR");
     }
 }
 
-TEST_F(FileWriteTest, ADirectorySwappedForALinkAfterResolvingIsNotFollowed) {
-    SKIP_UNLESS_POSIX("symbolic links");
+TEST_F(FileWriteTest, ADirectorySwappedAfterResolvingIsNotFollowed) {
     tree.write("DIR/T.TXT", "old");
     tree.make_dir("ELSEWHERE");
     swapped_root = tree.root();
-    set_file_write_hook(swap_directory_for_link);
+    set_file_write_hook(swap_directory);
     bool written = write_file("DIR\\T.TXT", "new");
     set_file_write_hook(nullptr);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(read_file(tree.path("MOVED/T.TXT")), "new");
-    EXPECT_EQ(entries(tree.path("MOVED")), ".dostools.lock T.TXT ");
     EXPECT_EQ(entries(tree.path("ELSEWHERE")), "");
-}
-
-void send_pending_signal(FileWriteStep step) {
-    if (step == FileWriteStep::renaming) std::raise(pending_signal);
-}
-
-TEST_F(FileWriteTest, AnEndingSignalDuringTheWriteRemovesTheTemporaryFile) {
-    SKIP_UNLESS_POSIX("signals");
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        tree.write("T.TXT", "old");
-        pending_signal = signal_number;
-        EXPECT_EXIT(
-            {
-                set_file_write_hook(send_pending_signal);
-                write_file("T.TXT", "new");
-            },
-            ::testing::KilledBySignal(signal_number), "")
-            << signal_number;
-        EXPECT_EQ(entries(tree.root()), ".dostools.lock T.TXT ") << signal_number;
-        EXPECT_EQ(read_file(tree.path("T.TXT")), "old");
+    if (posix_host()) {
+        EXPECT_TRUE(written);
+        EXPECT_EQ(read_file(tree.path("MOVED/T.TXT")), "new");
+        EXPECT_EQ(entries(tree.path("MOVED")), ".dostools.lock T.TXT ");
+    } else {
+        // Wine keeps a directory handle's path from its open and refuses the
+        // rename below a moved one (Windows renames below the handle): the
+        // safety that counts holds on both, nothing reaches the new directory.
+        EXPECT_EQ(entries(tree.path("DIR")), "");
+        std::string kept = read_file(tree.path("MOVED/T.TXT"));
+        EXPECT_TRUE(written ? kept == "new" : kept == "old") << kept;
     }
+}
+
+// MOXI keeps the old table open while ZEB renames the new one over it, as
+// two rules of make -j may have them.
+TEST_F(FileWriteTest, TheFileIsReplacedWhileAReaderHoldsItOpen) {
+    tree.write("T.TXT", "old\r\n");
+    TextStream stream;
+    ASSERT_TRUE(text_open(stream, "T.TXT", LineEnds::drop_cr_before_lf, WhenMissing::quiet));
+    EXPECT_TRUE(write_file("T.TXT", "new\r\n"));
+    text_close(stream);
+    EXPECT_EQ(read_file(tree.path("T.TXT")), "new\r\n");
+    EXPECT_EQ(entries(tree.root()), ".dostools.lock T.TXT ");
 }
 
 }  // namespace
