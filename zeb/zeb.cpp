@@ -23,6 +23,8 @@ const char help_text[] =
     "reads to restore them: MOXI TABLE < CONVERTED gives SOURCE back. Comments and\n"
     "quoted strings stay as they are. Nothing is written when MOXI could not give\n"
     "the source back byte for byte; the reason goes to standard error.\n"
+    "An existing TABLE is extended: its identifiers keep their numbers, so that\n"
+    "every source of a program shares one table. Runs side by side wait in turn.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
