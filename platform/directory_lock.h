@@ -1,7 +1,7 @@
 // Inside the platform only: the lock of a directory that the file writer holds
 // from reading a file to renaming its new bytes over it. The waiting is
-// portable (file_write.cpp); the lock itself the host's (file_write-posix.cpp
-// with flock, file_write-win32.cpp with LockFileEx).
+// portable (directory_lock.cpp); the lock itself the host's (flock on POSIX,
+// LockFileEx on Windows).
 #pragma once
 
 #include <string_view>

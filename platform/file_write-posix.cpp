@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,21 +297,6 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
 }
 
 void end_file_update(FileUpdate& update) { close_update(update); }
-
-LockTry try_lock_file(HostHandle lock_file, int& error_number) {
-    if (flock(static_cast<int>(lock_file), LOCK_EX | LOCK_NB) == 0) return LockTry::taken;
-    error_number = errno;
-    return errno == EWOULDBLOCK || errno == EINTR ? LockTry::busy : LockTry::failed;
-}
-
-bool wait_lock_file(HostHandle lock_file, int& error_number) {
-    for (;;) {
-        if (flock(static_cast<int>(lock_file), LOCK_EX) == 0) return true;
-        if (errno != EINTR) break;
-    }
-    error_number = errno;
-    return false;
-}
 
 bool read_standard_input(std::string& bytes) {
     // A file's size is known: the string takes it at once, plus the byte that

@@ -276,29 +276,6 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
 
 void end_file_update(FileUpdate& update) { close_update(update); }
 
-LockTry try_lock_file(HostHandle lock_file, int& error_number) {
-    OVERLAPPED at{};
-    if (LockFileEx(reinterpret_cast<HANDLE>(lock_file),
-                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        return LockTry::taken;
-    }
-    DWORD code = GetLastError();
-    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return LockTry::busy;
-    error_number = errno_of_windows_error(code);
-    if (error_number == 0) error_number = EIO;
-    return LockTry::failed;
-}
-
-bool wait_lock_file(HostHandle lock_file, int& error_number) {
-    OVERLAPPED at{};
-    if (LockFileEx(reinterpret_cast<HANDLE>(lock_file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-        return true;
-    }
-    error_number = errno_of_windows_error(GetLastError());
-    if (error_number == 0) error_number = EIO;
-    return false;
-}
-
 bool read_standard_input(std::string& bytes) {
     constexpr std::size_t block_bytes = 128 * 1024;
     bytes.assign(block_bytes, '\0');

@@ -194,7 +194,8 @@ TEST(ZebTable, ARunWaitsForTheLockAndSaysSoAfterTwoSeconds) {
     ASSERT_TRUE(hold_directory_lock("T.TXT"));
     RunResult result;
     std::thread run([&] { result = zeb(tree, {"T.TXT"}, sjis("値\r\n")); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    // Past the 2 s from the child's start, which takes a second or more under Wine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(posix_host() ? 2600 : 6000));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(tree.path("T.TXT"))));
     release_directory_lock();
     run.join();
