@@ -109,7 +109,9 @@ bool refill(TextStream& stream) {
         }
         std::size_t fresh = static_cast<std::size_t>(n);
         if (fresh == 0) stream.host_ended = true;
-        char* stop = static_cast<char*>(std::memchr(base + held, 0x1A, fresh));
+        char* stop = stream.line_ends == LineEnds::keep_every_byte
+                         ? nullptr
+                         : static_cast<char*>(std::memchr(base + held, 0x1A, fresh));
         if (stop != nullptr) {
             fresh = static_cast<std::size_t>(stop - (base + held));
             stream.host_ended = true;

@@ -10,7 +10,8 @@
 enum class LineEnds {
     drop_every_cr,      // every CR is dropped wherever it stands
     drop_cr_before_lf,  // only a CR directly before an LF is dropped
-    keep_every_cr       // every CR is delivered: the caller drops the one before an LF
+    keep_every_cr,      // every CR is delivered: the caller drops the one before an LF
+    keep_every_byte     // the file's bytes as they stand: the caller drops CRs and ends at 0x1A
 };
 
 enum class WhenMissing { report, quiet };

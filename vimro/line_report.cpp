@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "vimro/parallel_count.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
+#include "vimro/block_classify.h"
+#include "vimro/parallel_count.h"
 
 namespace vimro {
 
@@ -147,13 +148,26 @@ void count_text_end(LineScan& scan, LineCounts& counts) {
 
 namespace {
 
+void add_block_counts(LineCounts& counts, const BlockCounts& block) {
+    auto exact = [](std::uint64_t count) { return static_cast<std::int64_t>(count); };
+    counts.total_lines += exact(block.lines);
+    counts.statements += exact(block.lines - block.comment_lines - block.blank_lines);
+    counts.comment_lines += exact(block.comment_lines);
+    counts.commented_statements += exact(block.commented_statements);
+    counts.blank_lines += exact(block.blank_lines);
+}
+
 // Every line of a stream that has its file, which it closes; false when that
-// is a directory.
+// is a directory. The blocks come raw, CRs and 0x1A in them, and are
+// classified whole; reading stops at the 0x1A.
 bool count_stream(TextStream& stream, LineCounts& counts) {
-    LineScan scan;
+    BlockScan scan;
+    BlockCounts block;
     std::string_view bytes;
-    while (text_read_block(stream, bytes)) count_text(scan, bytes, counts);
-    count_text_end(scan, counts);
+    while (text_read_block(stream, bytes) && classify_block(scan, bytes, block)) {
+    }
+    classify_block_end(scan, block);
+    add_block_counts(counts, block);
     text_close(stream);
     return !stream.is_directory;
 }
@@ -161,11 +175,11 @@ bool count_stream(TextStream& stream, LineCounts& counts) {
 }  // namespace
 
 bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
-    return text_open(stream, path, LineEnds::drop_every_cr) && count_stream(stream, counts);
+    return text_open(stream, path, LineEnds::keep_every_byte) && count_stream(stream, counts);
 }
 
 bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts) {
-    text_start(stream, file, LineEnds::drop_every_cr);
+    text_start(stream, file, LineEnds::keep_every_byte);
     return count_stream(stream, counts);
 }
 

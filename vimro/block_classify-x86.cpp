@@ -1,0 +1,56 @@
+// x86-64: 16 bytes at a time with SSE2, which every x86-64 processor has; the
+// counts taken with POPCNT where the processor has it.
+#include <emmintrin.h>
+
+#include "vimro/block_classify.h"
+#include "vimro/block_window.h"
+
+namespace vimro {
+
+namespace {
+
+using block_window::WindowMasks;
+
+VIMRO_WINDOW_INLINE std::uint64_t bits_of(__m128i matches, int at) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches))) << at;
+}
+
+VIMRO_WINDOW_INLINE WindowMasks sse2_masks(const char* bytes) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i four = _mm_set1_epi8(4);
+    const __m128i cr = _mm_set1_epi8('\r');  // a tab (0x09) or CR (0x0D) with bit 2 set
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i ctrl_z = _mm_set1_epi8(0x1a);
+    WindowMasks masks{0, 0, 0, 0};
+    for (int at = 0; at < 64; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        masks.lf |= bits_of(_mm_cmpeq_epi8(v, lf), at);
+        masks.semicolon |= bits_of(_mm_cmpeq_epi8(v, semicolon), at);
+        masks.skipped |= bits_of(
+            _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(_mm_or_si128(v, four), cr)), at);
+        masks.rare |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrl_z)), at);
+    }
+    return masks;
+}
+
+bool classify_sse2(BlockScan& scan, std::string_view bytes, BlockCounts& counts) {
+    return block_window::classify_windows(scan, bytes.data(), bytes.size(), counts,
+                                          [](const char* at) { return sse2_masks(at); });
+}
+
+__attribute__((target("popcnt"))) bool classify_sse2_popcnt(BlockScan& scan, std::string_view bytes,
+                                                            BlockCounts& counts) {
+    return block_window::classify_windows(scan, bytes.data(), bytes.size(), counts,
+                                          [](const char* at) { return sse2_masks(at); });
+}
+
+}  // namespace
+
+bool classify_block(BlockScan& scan, std::string_view bytes, BlockCounts& counts) {
+    if (__builtin_cpu_supports("popcnt")) return classify_sse2_popcnt(scan, bytes, counts);
+    return classify_sse2(scan, bytes, counts);
+}
+
+}  // namespace vimro
