@@ -8,7 +8,7 @@
 
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
-#include "vimro/line_report.h"
+#include "vimro/line_count.h"
 
 namespace vimro {
 
