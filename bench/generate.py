@@ -20,7 +20,7 @@
   the shapes measured against ripgrep (a tenth of each for --quick):
   peer-tree/  50 000 files of short lines, 30 KB on average (1.5 GB), 25 to a
               directory, the directories two levels deep
-  peer-text/text.asm    one 2 GB file of short lines
+  peer-text/TEXT.ASM    one 2 GB file of short lines
   peer-files/ 200 000 files of 5 short lines each, 25 to a directory
 
 With --floor only the floor shapes are made.
@@ -238,7 +238,7 @@ def make_peers(directory, seed, scale):
     short = short_lines(rng, 5000)
     text = short_text(rng, short, 16_000_000)
     make_peer_tree(os.path.join(directory, "peer-tree"), rng, text, 50_000 // scale, 30_000)
-    make_peer_text(os.path.join(directory, "peer-text", "text.asm"), rng, text,
+    make_peer_text(os.path.join(directory, "peer-text", "TEXT.ASM"), rng, text,
                    2_000_000_000 // scale)
     make_five_line_tree(os.path.join(directory, "peer-files"), rng, short, 200_000 // scale)
 

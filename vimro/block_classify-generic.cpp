@@ -3,7 +3,11 @@
 
 namespace vimro {
 
-bool classify_block(BlockScan& scan, std::string_view bytes, BlockCounts& counts) {
+VectorForm best_vector_form() { return VectorForm::portable; }
+
+bool vector_form_usable(VectorForm form) { return form == VectorForm::portable; }
+
+bool classify_block_as(VectorForm, BlockScan& scan, std::string_view bytes, BlockCounts& counts) {
     return classify_block_portable(scan, bytes, counts);
 }
 

@@ -28,13 +28,22 @@ struct BlockCounts {
 };
 
 // Counts the next bytes of a text, which may begin or end inside a line;
-// false once the text has ended at a 0x1A, when no later block counts.
+// false once the text has ended at a 0x1A, when no later block counts. It
+// takes the best form this processor and build have.
 bool classify_block(BlockScan& scan, std::string_view bytes, BlockCounts& counts);
 // The last line without LF, when it holds nothing but blanks.
 void classify_block_end(BlockScan& scan, BlockCounts& counts);
 
-// The same with byte compares in place of vector ones, for processors
-// without SSE2 and to prove the vector forms against.
+// How the masks are made and counted: byte compares, for processors without
+// SSE2; SSE2 16 bytes at a time, with or without POPCNT; AVX2 32 bytes at a
+// time; AVX-512 64. Each gives the same counts.
+enum class VectorForm { portable, sse2, sse2_popcnt, avx2, avx512 };
+
+VectorForm best_vector_form();
+bool vector_form_usable(VectorForm form);
+// classify_block in a usable form of the caller's choice.
+bool classify_block_as(VectorForm form, BlockScan& scan, std::string_view bytes,
+                       BlockCounts& counts);
 bool classify_block_portable(BlockScan& scan, std::string_view bytes, BlockCounts& counts);
 
 }  // namespace vimro

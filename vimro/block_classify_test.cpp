@@ -28,13 +28,11 @@ LineCounts counted_line_by_line(const std::string& raw) {
     return counts;
 }
 
-using Classify = bool (*)(BlockScan&, std::string_view, BlockCounts&);
-
-LineCounts classified_in_blocks(Classify classify, const std::string& raw, std::size_t block) {
+LineCounts classified_in_blocks(VectorForm form, const std::string& raw, std::size_t block) {
     BlockScan scan;
     BlockCounts counts;
     for (std::size_t at = 0; at < raw.size(); at += block) {
-        if (!classify(scan, std::string_view(raw).substr(at, block), counts)) break;
+        if (!classify_block_as(form, scan, std::string_view(raw).substr(at, block), counts)) break;
     }
     classify_block_end(scan, counts);
     return LineCounts{
@@ -112,19 +110,24 @@ std::vector<std::string> random_texts() {
     return texts;
 }
 
-// Every form against the line-by-line counter, the text cut into blocks of
-// every size the tests sweep and at the edges of a window.
+// Every form this processor runs against the line-by-line counter, the text
+// cut into blocks of every size the tests sweep and at the edges of a window.
 TEST(ClassifyBlock, GivesTheCountsOfTheLineByLineCounter) {
     std::vector<std::string> texts = fixed_texts();
     for (const std::string& text : random_texts()) texts.push_back(text);
     const std::size_t blocks[] = {1, 7, 63, 64, 65, 1000, 128 * 1024};
-    for (const std::string& text : texts) {
-        LineCounts wanted = counted_line_by_line(text);
-        for (std::size_t block : blocks) {
-            std::string label = printable(text) + " block " + std::to_string(block);
-            expect_same(classified_in_blocks(classify_block, text, block), wanted, label);
-            expect_same(classified_in_blocks(classify_block_portable, text, block), wanted,
-                        label + " portable");
+    const VectorForm forms[] = {VectorForm::portable, VectorForm::sse2, VectorForm::sse2_popcnt,
+                                VectorForm::avx2, VectorForm::avx512};
+    EXPECT_TRUE(vector_form_usable(best_vector_form()));
+    for (VectorForm form : forms) {
+        if (!vector_form_usable(form)) continue;
+        for (const std::string& text : texts) {
+            LineCounts wanted = counted_line_by_line(text);
+            for (std::size_t block : blocks) {
+                expect_same(classified_in_blocks(form, text, block), wanted,
+                            printable(text) + " block " + std::to_string(block) + " form " +
+                                std::to_string(static_cast<int>(form)));
+            }
         }
     }
 }

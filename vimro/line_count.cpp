@@ -130,6 +130,11 @@ void count_text_end(LineScan& scan, LineCounts& counts) {
 
 namespace {
 
+// Smaller than the stream's usual block: the classification reads each block
+// as soon as the host has copied it, and this much is still in the nearer
+// caches then (on a 2 GB file 0.40 s against 0.55 s for 128 KiB).
+constexpr std::size_t counting_block_bytes = 64 * 1024;
+
 void add_block_counts(LineCounts& counts, const BlockCounts& block) {
     auto exact = [](std::uint64_t count) { return static_cast<std::int64_t>(count); };
     counts.total_lines += exact(block.lines);
@@ -157,10 +162,12 @@ bool count_stream(TextStream& stream, LineCounts& counts) {
 }  // namespace
 
 bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) {
+    stream.wanted_block_bytes = counting_block_bytes;
     return text_open(stream, path, LineEnds::keep_every_byte) && count_stream(stream, counts);
 }
 
 bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts) {
+    stream.wanted_block_bytes = counting_block_bytes;
     text_start(stream, file, LineEnds::keep_every_byte);
     return count_stream(stream, counts);
 }
