@@ -60,6 +60,12 @@ std::string printable(const std::string& text) {
     return shown;
 }
 
+// A literal with its NUL bytes, without the terminator.
+template <std::size_t size>
+std::string bytes_of(const char (&text)[size]) {
+    return std::string(text, size - 1);
+}
+
 // Texts whose special bytes stand at every place of a window: before, at and
 // after its edges, and lines far longer than a window.
 std::vector<std::string> fixed_texts() {
@@ -75,8 +81,8 @@ std::vector<std::string> fixed_texts() {
         "a\n\r",
         "a\n \r",
         "\tmov ax,1 ; one\r\n  \r\n;c\r\n\tdb ';'\r\nx",
-        std::string("x\0;\n \0\n  ; x\n\0\nlast", 20),
-        std::string("  \r\0;\n\t\r;\r\n\r\r\rx\r;\n", 20),
+        bytes_of("x\0;\n \0\n  ; x\n\0\nlast"),
+        bytes_of("  \r\0;\n\t\r;\r\n\r\r\rx\r;\n"),
         "a\r\n\x1a;after\n",
         "\x1a;\n",
         "  \x1a",
@@ -87,8 +93,8 @@ std::vector<std::string> fixed_texts() {
         blanks64 + blanks64,
         std::string(64, '\r') + std::string(64, '\r'),
         std::string(200, '\r') + " ",
-        "nop" + std::string(130, 'x') + std::string("\0;\n", 3),
-        std::string(127, ' ') + std::string("\0;\n", 3) + "\t" + std::string(200, 'y') + ";",
+        "nop" + std::string(130, 'x') + bytes_of("\0;\n"),
+        std::string(127, ' ') + bytes_of("\0;\n") + "\t" + std::string(200, 'y') + ";",
         std::string(3000, ';') + "\n" + std::string(3000, '\n'),
         std::string(5000, 'x') + "\x1a" + std::string(100, ';'),
     };
