@@ -67,6 +67,12 @@ def main():
     peer_tree = os.path.join(corpus, "peer-tree")
     peer_text = os.path.join(corpus, "peer-text")
     peer_files = os.path.join(corpus, "peer-files")
+    # The peer shapes are a tenth for --quick: the 2 GB file tells which.
+    text_bytes = os.path.getsize(os.path.join(peer_text, "TEXT.ASM"))
+    scale = 10 if text_bytes < 1_000_000_000 else 1
+    tree_files = f"{50_000 // scale:,}".replace(",", " ") + " files"
+    tiny_files = f"{200_000 // scale:,}".replace(",", " ") + " files"
+    big_file = f"one {2 / scale:g} GB file"
     twenty = ["P%02d.ASM" % n for n in range(20)]
     rows = [
         # Both on the same CPU, so that what else runs there weighs on both.
@@ -86,19 +92,19 @@ def main():
          ([vimro, "*.ASM"], os.path.join(corpus, files[0]), None)),
         ("dunex 20 patterns / 1 pattern, 800 directories", "17x", 2.0,
          ([dunex] + twenty, patterns, None), ([dunex, twenty[0]], patterns, None)),
-        ("vimro, one CPU, vs `find -exec cat`, 50 000 files", "1.9x", 1.0,
+        (f"vimro, one CPU, vs `find -exec cat`, {tree_files}", "1.9x", 1.0,
          ([vimro, "*.ASM"], peer_tree, one), (find_cat, peer_tree, one)),
-        ("vimro, one CPU, vs `wc -l`, one 2 GB file", "6x", 2.5,
+        (f"vimro, one CPU, vs `wc -l`, {big_file}", "6x", 2.5,
          ([vimro, "*.ASM"], peer_text, one), (["wc", "-l", "TEXT.ASM"], peer_text, one)),
-        ("vimro, all cores, vs `cat`, one 2 GB file", "6x", 0.5,
+        (f"vimro, all cores, vs `cat`, {big_file}", "6x", 0.5,
          ([vimro, "*.ASM"], peer_text, None), (["cat", "TEXT.ASM"], peer_text, None)),
-        ("vimro, all cores, vs ripgrep, 200 000 files", "4.6x", 1.0,
+        (f"vimro, all cores, vs ripgrep, {tiny_files}", "4.6x", 1.0,
          ([vimro, "*.ASM"], peer_files, None), (ripgrep, peer_files, None)),
-        ("vimro, one CPU, vs `rg -j1`, 200 000 files", "1.9x", 1.2,
+        (f"vimro, one CPU, vs `rg -j1`, {tiny_files}", "1.9x", 1.2,
          ([vimro, "*.ASM"], peer_files, one), (ripgrep_one, peer_files, one)),
-        ("vimro, all cores, vs ripgrep, 50 000 files", "2.7x", 1.0,
+        (f"vimro, all cores, vs ripgrep, {tree_files}", "2.7x", 1.0,
          ([vimro, "*.ASM"], peer_tree, None), (ripgrep, peer_tree, None)),
-        ("vimro, one CPU, vs `rg -j1`, 50 000 files", "1.0x", 1.2,
+        (f"vimro, one CPU, vs `rg -j1`, {tree_files}", "1.0x", 1.2,
          ([vimro, "*.ASM"], peer_tree, one), (ripgrep_one, peer_tree, one)),
     ]
     rows = [row for row in rows if only in row[0]]

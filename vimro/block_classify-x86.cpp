@@ -24,7 +24,7 @@ VIMRO_WINDOW_INLINE WindowMasks sse2_masks(const char* bytes) {
     const __m128i semicolon = _mm_set1_epi8(';');
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i four = _mm_set1_epi8(4);
-    const __m128i cr = _mm_set1_epi8('\r');  // a tab (0x09) or CR (0x0D) with bit 2 set
+    const __m128i cr = _mm_set1_epi8('\r');  // v | 4 is a CR for a tab or a CR alone
     const __m128i nul = _mm_setzero_si128();
     const __m128i ctrl_z = _mm_set1_epi8(0x1a);
     WindowMasks masks{0, 0, 0, 0};

@@ -20,7 +20,7 @@ __attribute__((target("avx2"))) VIMRO_WINDOW_INLINE WindowMasks avx2_masks(const
     const __m256i semicolon = _mm256_set1_epi8(';');
     const __m256i space = _mm256_set1_epi8(' ');
     const __m256i four = _mm256_set1_epi8(4);
-    const __m256i cr = _mm256_set1_epi8('\r');  // a tab (0x09) or CR (0x0D) with bit 2 set
+    const __m256i cr = _mm256_set1_epi8('\r');  // v | 4 is a CR for a tab or a CR alone
     const __m256i nul = _mm256_setzero_si256();
     const __m256i ctrl_z = _mm256_set1_epi8(0x1a);
     WindowMasks masks{0, 0, 0, 0};
