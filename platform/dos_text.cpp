@@ -1,5 +1,10 @@
 #include "platform/dos_text.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "platform/char_decoder.h"
+
 bool is_sjis_lead(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
@@ -8,47 +13,36 @@ bool is_sjis_trail(unsigned char byte) {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
-static std::size_t utf8_sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 bool is_valid_utf8(std::string_view text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = utf8_sequence_length(lead);
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    while (i < n) {
+        // ASCII, as most of every name and line is, eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080u) != 0) break;
+            i += 8;
         }
-        if (length >= 3) {
-            unsigned char second = static_cast<unsigned char>(text[i + 1]);
-            // Overlong forms, surrogates and code points past U+10FFFF.
-            if (lead == 0xE0 && second < 0xA0) return false;
-            if (lead == 0xED && second >= 0xA0) return false;
-            if (lead == 0xF0 && second < 0x90) return false;
-            if (lead == 0xF4 && second >= 0x90) return false;
+        if (i == n) break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
         }
-        i += length;
+        DecodedChar c = decode_utf8(p + i, n - i);
+        if (c.status != DecodeStatus::character) return false;
+        i += c.length;
     }
     return true;
 }
 
 std::size_t char_length(std::string_view text, std::size_t at, bool utf8) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (utf8) {
-        std::size_t length = utf8_sequence_length(lead);
-        return length == 0 || at + length > text.size() ? 1 : length;
-    }
-    if (is_sjis_lead(lead) && at + 1 < text.size() &&
-        is_sjis_trail(static_cast<unsigned char>(text[at + 1]))) {
-        return 2;
-    }
-    return 1;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    std::size_t available = text.size() - at;
+    DecodedChar c = utf8 ? decode_utf8(p, available) : decode_sjis(p, available);
+    // A Shift-JIS pair keeps its two bytes whether or not CP932 assigns it.
+    return c.status == DecodeStatus::incomplete ? 1 : c.length;
 }
 
 bool is_ascii_letter(unsigned char byte) {

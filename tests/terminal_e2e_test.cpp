@@ -1,5 +1,6 @@
-// The programs' output on a pseudo-terminal: in a UTF-8 locale every line is
-// sent in UTF-8, anywhere else the bytes are those of a file or a pipe.
+// The programs' output on a pseudo-terminal: in a UTF-8 locale (or one that
+// names UTF-8 but is not installed) the stream is in the host form, UTF-8
+// with LF line ends; anywhere else the bytes are those of a file or a pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -102,7 +103,7 @@ TEST(Terminal, UsageTextsAreShownInUtf8) {
     for (const auto& p : programs) {
         TerminalRun run = run_on_terminal(tree.root(), p.program, {}, utf8_locale);
         EXPECT_EQ(run.status, 0) << p.program;
-        EXPECT_EQ(run.out, crlf(p.usage)) << p.program;
+        EXPECT_EQ(run.out, p.usage) << p.program;
     }
 }
 
@@ -144,13 +145,14 @@ TEST(Terminal, AReportShowsUtf8NamesAndShiftJisLinesAlike) {
     tree.write("日本/SUB/B.ASM", "\n");
     TerminalRun run = run_on_terminal(tree.root(), VIMRO_PATH, {"日本\\*.ASM"}, utf8_locale);
     EXPECT_EQ(run.status, 0);
+    // Padded by columns: 日本 and 主 take two each, as in Shift-JIS.
     EXPECT_EQ(
         run.out,
-        crlf("ファイル名抽出中・・・\n" + std::string(38, ' ') +
-             "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n"
-             "日本\\SUB\\              B       .ASM      1      0      0            0    1\n"
-             "日本\\                  主     .ASM      1      1      0            1    0\n"
-             "\nトータル                                   2      1      0            1    1\n"));
+        "ファイル名抽出中・・・\n" + std::string(38, ' ') +
+            "総行数 実行文 ｺﾒﾝﾄ行 ｺﾒﾝﾄ付実行文 空行\n"
+            "日本\\SUB\\                B       .ASM      1      0      0            0    1\n"
+            "日本\\                    主      .ASM      1      1      0            1    0\n"
+            "\nトータル                                   2      1      0            1    1\n");
 }
 
 // The forms are UTF-8 already: a terminal is sent the bytes a pipe gets.
@@ -173,8 +175,8 @@ TEST(Terminal, AListingShowsEachLineInUtf8) {
     TerminalRun run = run_on_terminal(tree.root(), DUNEX_PATH, {"*.TXT"}, utf8_locale);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "\f   \r\n\\メモ.TXT\r\n      1: 表示する\r\n   2: UTF-8 の行\r\n"
-              "   3: \xef\xbf\xbd  \xef\xbf\xbd\xef\xbf\xbd\r\n");
+              "   \n\\メモ.TXT\n      1: 表示する\n   2: UTF-8 の行\n"
+              "   3: \xef\xbf\xbd  \xef\xbf\xbd\xef\xbf\xbd\n");
 }
 
 TEST(Terminal, ALongRestoredLineStreamsWithItsCharactersWhole) {
@@ -190,8 +192,8 @@ TEST(Terminal, ALongRestoredLineStreamsWithItsCharactersWhole) {
     TerminalRun run =
         run_on_terminal(tree.root(), MOXI_PATH, {"KANJI.TXT"}, utf8_locale, tree.path("IN.ZEB"));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.size(), expected.size() + 13);  // and 終わり with its line end
-    EXPECT_TRUE(run.out == expected + "\r\n終わり\r\n");
+    EXPECT_EQ(run.out.size(), expected.size() + 11);  // and 終わり with its line end
+    EXPECT_TRUE(run.out == expected + "\n終わり\n");
 }
 
 TEST(Terminal, HelpAndVersionAreAsciiWithLineFeeds) {
