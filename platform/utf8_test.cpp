@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/std_output.h"
+#include "platform/terminal.h"
 #include "platform/testing.h"
 
 namespace {
@@ -56,6 +57,19 @@ TEST(Utf8, TheStartOfALineIsJudgedWithoutTheSequenceItsEndCuts) {
     EXPECT_FALSE(starts_as_utf8("ab\x82"));
 }
 
+// Each LF as the host's line end (CR LF on Windows).
+std::string host_lines(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += host_line_end();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // What a UTF-8 terminal is sent for the lines of a file, handed to the writer
 // as the listing does: the bytes of each line, then its end.
 std::string shown_on_terminal(const std::string& written) {
@@ -74,7 +88,7 @@ std::string shown_on_terminal(const std::string& written) {
 
 TEST(TerminalOutput, EveryLineIsJudgedOnItsOwn) {
     EXPECT_EQ(shown_on_terminal("\x83\x74\x83\x40\n\xe8\xa1\xa8\n\f   \n"),
-              "ファ\n\xe8\xa1\xa8\n\f   \n");
+              host_lines("ファ\n\xe8\xa1\xa8\n\f   \n"));
     EXPECT_EQ(shown_on_terminal("no line end \x82\xa0"), "no line end あ");
     EXPECT_EQ(shown_on_terminal("cut at the end \x82"), "cut at the end " + fffd);
 }
@@ -85,9 +99,14 @@ TEST(TerminalOutput, OwnTextsAreShiftJisAndNamesKeepTheirUtf8) {
     out_byte('\x95');                                // 表, a byte at a time
     out_byte('\x5c');
     out_printf(" %s|%-4d|\n", "\x8e\xa6", 7);
+    EXPECT_EQ(out_capture_end(), host_lines("ファイル\n表 示|7   |\n"));
+
+    out_capture_as_terminal_begin();
     out_name("\xe8\xa1\xa8\\\x95\x5c/\x88\x9f\xff");  // UTF-8, Shift-JIS, neither
     out_line_end();
-    EXPECT_EQ(out_capture_end(), "ファイル\n表 示|7   |\n表\\表/亜" + fffd + "\n");
+    // Windows names are CP932 whole.
+    EXPECT_EQ(out_capture_end(), names_are_cp932() ? host_lines("陦ｨ\\表/亜" + fffd + "\n")
+                                                   : host_lines("表\\表/亜" + fffd + "\n"));
 }
 
 TEST(TerminalOutput, LinesCutByTheBufferAreJudgedWholeAndCharactersCarried) {
@@ -101,7 +120,7 @@ TEST(TerminalOutput, LinesCutByTheBufferAreJudgedWholeAndCharactersCarried) {
     while (expected_sjis.size() < sjis_line.size() * 4 / 3) expected_sjis += "aあ";
     std::string shown = shown_on_terminal(short_line + sjis_line + "\n" + utf8_line + "\n");
     std::string expected =
-        std::string(131070, 'x') + "あ\n" + expected_sjis + "\n" + utf8_line + "\n";
+        host_lines(std::string(131070, 'x') + "あ\n" + expected_sjis + "\n" + utf8_line + "\n");
     auto differ = std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end());
     EXPECT_TRUE(shown == expected) << "sizes " << shown.size() << " and " << expected.size()
                                    << ", first difference at " << differ.first - shown.begin();
@@ -109,9 +128,9 @@ TEST(TerminalOutput, LinesCutByTheBufferAreJudgedWholeAndCharactersCarried) {
 
 TEST(TerminalOutput, ALongLineIsJudgedOnItsFirst64KiB) {
     std::string line = std::string(65536, 'x') + "\x82\xa0\n";
-    EXPECT_EQ(shown_on_terminal(line), std::string(65536, 'x') + "\x82\xa0\n");
+    EXPECT_EQ(shown_on_terminal(line), host_lines(std::string(65536, 'x') + "\x82\xa0\n"));
     line = std::string(65535, 'x') + "\x82\xa0\n";
-    EXPECT_EQ(shown_on_terminal(line), std::string(65535, 'x') + "あ\n");
+    EXPECT_EQ(shown_on_terminal(line), host_lines(std::string(65535, 'x') + "あ\n"));
 }
 
 TEST(TerminalOutput, FilesAndPipesGetTheBytes) {
