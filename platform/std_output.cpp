@@ -107,6 +107,14 @@ void append_own_cp932(const char* bytes, std::size_t length) {
     append_raw(converted);
 }
 
+void flush_own_cut() {
+    if (own_cut.empty()) return;
+    converted.clear();
+    append_cp932_as_utf8(own_cut, converted, true);
+    own_cut.clear();
+    append_raw(converted);
+}
+
 // Bytes of an own text in the host form, an LF as the host's line end.
 void append_own(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -118,6 +126,7 @@ void append_own(const char* bytes, std::size_t length) {
         length -= ascii;
         if (length == 0) return;
         if (*bytes == '\n') {
+            flush_own_cut();  // a lead byte before an LF is none
             append_raw(host_line_end());
             ++bytes;
             --length;
@@ -189,7 +198,8 @@ void append_file(const char* bytes, std::size_t length) {
         std::size_t part = std::min(judged_bytes - file_line.start.size(), text.size());
         file_line.start.append(text.data(), part);
         text.remove_prefix(part);
-        if (file_line.start.size() < judged_bytes) return;
+        // A line of 64 KiB exactly is judged whole at its end.
+        if (file_line.start.size() < judged_bytes || text.empty()) return;
         judge_held_start(false);
     }
     append_judged(text, false);
