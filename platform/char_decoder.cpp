@@ -1,8 +1,5 @@
 #include "platform/char_decoder.h"
 
-#include "platform/char_table.h"
-#include "platform/dos_text.h"
-
 namespace {
 
 constexpr DecodedChar invalid_byte{DecodeStatus::invalid, 1, 0};
@@ -50,18 +47,4 @@ DecodedChar decode_utf8(const unsigned char* p, std::size_t available) {
         code_point = code_point << 6 | (byte & 0x3Fu);
     }
     return {DecodeStatus::character, length, code_point};
-}
-
-DecodedChar decode_sjis(const unsigned char* p, std::size_t available) {
-    unsigned char lead = p[0];
-    if (!is_sjis_lead(lead)) {
-        char32_t code_point = cp932_byte_code_point(lead);
-        if (code_point == no_code_point) return invalid_byte;
-        return {DecodeStatus::character, 1, code_point};
-    }
-    if (available < 2) return {DecodeStatus::incomplete, 1, 0};
-    if (!is_sjis_trail(p[1])) return invalid_byte;
-    char32_t code_point = cp932_pair_code_point(lead, p[1]);
-    if (code_point == no_code_point) return {DecodeStatus::invalid, 2, 0};
-    return {DecodeStatus::character, 2, code_point};
 }

@@ -13,28 +13,33 @@ bool is_sjis_trail(unsigned char byte) {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
+namespace {
+
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+bool eight_ascii(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & high_bits) == 0;
+}
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n) {
-        // ASCII, as most of every name and line is, eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080u) != 0) break;
-            i += 8;
-        }
-        if (i == n) break;
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
+    for (;;) {
+        // ASCII, as most of every name and line is, eight bytes at a time,
+        // the last eight read again for the bytes that are fewer than eight.
+        while (i + 8 <= n && eight_ascii(p + i)) i += 8;
+        if (i + 8 > n && n >= 8 && eight_ascii(p + n - 8)) return true;
+        while (i < n && p[i] < 0x80) ++i;
+        if (i == n) return true;
         DecodedChar c = decode_utf8(p + i, n - i);
         if (c.status != DecodeStatus::character) return false;
         i += c.length;
     }
-    return true;
 }
 
 std::size_t char_length(std::string_view text, std::size_t at, bool utf8) {

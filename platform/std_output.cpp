@@ -36,8 +36,11 @@ Form form = Form::undecided;
 OutputForm asked_form = OutputForm::automatic;
 Form capture_form = Form::shift_jis;
 
+std::string_view line_end = "\r\n";  // the host's in the host form
+
 Form decide_form() {
     enlarge_output_pipe();
+    line_end = host_line_end();
     if (asked_form == OutputForm::shift_jis) return Form::shift_jis;
     if (asked_form == OutputForm::host_text) return Form::host;
     return output_is_utf8_terminal() ? Form::host : Form::shift_jis;
@@ -45,7 +48,10 @@ Form decide_form() {
 
 // True when the stream is in the host form; the first caller decides.
 bool host_form() {
-    if (form == Form::undecided) form = capturing ? capture_form : decide_form();
+    if (form == Form::undecided) {
+        form = capturing ? capture_form : decide_form();
+        if (capturing) line_end = host_line_end();
+    }
     return form == Form::host;
 }
 
@@ -127,7 +133,7 @@ void append_own(const char* bytes, std::size_t length) {
         if (length == 0) return;
         if (*bytes == '\n') {
             flush_own_cut();  // a lead byte before an LF is none
-            append_raw(host_line_end());
+            append_raw(line_end);
             ++bytes;
             --length;
             continue;
@@ -155,27 +161,40 @@ struct FileLine {
 };
 FileLine file_line;
 
+// CP932 converted straight into the buffer, a block at a time.
+void append_converted(std::string_view bytes, bool last_piece) {
+    constexpr std::size_t block = 1024;
+    while (!bytes.empty()) {
+        std::size_t part = std::min(bytes.size(), block);
+        bool last_part = part == bytes.size();
+        if (3 * block + 3 > buffer_bytes - used) drain_buffer();
+        std::size_t written = 0;
+        std::size_t taken =
+            cp932_to_utf8(bytes.data(), part, buffer + used, written, last_piece && last_part);
+        used += written;
+        bytes.remove_prefix(taken);
+        if (last_part && taken < part) break;  // a lead byte that the piece cuts
+    }
+    file_line.cut.assign(bytes);
+}
+
 void append_judged(std::string_view bytes, bool last_piece) {
     if (file_line.utf8) {
         append_raw(bytes);
         return;
     }
-    std::size_t ascii = file_line.cut.empty() ? ascii_prefix(bytes.data(), bytes.size()) : 0;
-    append_raw(bytes.data(), ascii);
-    bytes.remove_prefix(ascii);
-    if (bytes.empty() && !last_piece) return;
-    converted.clear();
-    if (!file_line.cut.empty()) {
-        file_line.cut.append(bytes.data(), bytes.size());
-        std::string joined;
-        joined.swap(file_line.cut);
-        std::size_t taken = append_cp932_as_utf8(joined, converted, last_piece);
-        file_line.cut.assign(joined, taken);
-    } else {
-        std::size_t taken = append_cp932_as_utf8(bytes, converted, last_piece);
-        file_line.cut.assign(bytes.substr(taken));
+    if (file_line.cut.empty()) {
+        append_converted(bytes, last_piece);
+        return;
     }
-    append_raw(converted);
+    // The cut lead byte and what follows it, one character or the rest.
+    std::string joined;
+    joined.swap(file_line.cut);
+    std::size_t first = std::min<std::size_t>(bytes.size(), 1);
+    joined.append(bytes.data(), first);
+    append_converted(joined, last_piece && first == bytes.size());
+    if (!file_line.cut.empty()) return;  // still cut: nothing followed
+    append_converted(bytes.substr(first), last_piece);
 }
 
 void judge_file_line(std::string_view head, bool cut) {
@@ -216,11 +235,46 @@ void end_file_line() {
     file_line.utf8 = false;
 }
 
-// A file line that arrives whole: judged on itself.
+bool all_ascii(const char* bytes, std::size_t length) {
+    std::uint64_t seen = 0;
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i) seen |= static_cast<unsigned char>(bytes[i]);
+        return seen < 0x80;
+    }
+    std::uint64_t word;
+    for (std::size_t i = 0; i + 8 <= length; i += 8) {
+        std::memcpy(&word, bytes + i, 8);
+        seen |= word;
+    }
+    std::memcpy(&word, bytes + length - 8, 8);
+    return ((seen | word) & 0x8080808080808080u) == 0;
+}
+
+// A whole file line of at most 64 KiB, judged on itself, into room for 3
+// bytes a byte.
+char* put_whole_file_line(const char* bytes, std::size_t length, char* to) {
+    if (all_ascii(bytes, length) || is_valid_utf8(std::string_view(bytes, length))) {
+        std::memcpy(to, bytes, length);
+        return to + length;
+    }
+    std::size_t written = 0;
+    cp932_to_utf8(bytes, length, to, written, true);
+    return to + written;
+}
+
+// A file line that arrives whole: judged on itself. An ASCII line, as most
+// are, is copied at once.
 void append_whole_file_line(const char* bytes, std::size_t length) {
     std::string_view text(bytes, length);
-    judge_file_line(text.substr(0, judged_bytes), text.size() > judged_bytes);
-    append_judged(text, true);
+    bool utf8 = all_ascii(bytes, length) ||
+                is_utf8_line_head(text.substr(0, judged_bytes), text.size() > judged_bytes);
+    if (utf8) {
+        append_raw(text);
+    } else {
+        file_line.utf8 = false;
+        append_converted(text, true);
+        file_line.cut.clear();
+    }
     file_line.judged = false;
     file_line.utf8 = false;
 }
@@ -403,7 +457,7 @@ void out_plain(const char* bytes, std::size_t length) {
 void out_line_end() {
     if (host_form()) {
         end_file_line();
-        append_raw(host_line_end());
+        append_raw(line_end);
     } else {
         append_raw("\r\n", 2);
     }
@@ -413,7 +467,7 @@ void out_row_end() {
     if (host_form()) {
         settle_file_line();
         append_judged("", false);
-        append_raw(host_line_end());
+        append_raw(line_end);
     } else {
         append_raw("\r\n", 2);
     }
@@ -516,13 +570,25 @@ void out_number_prefix(const LineNumber& number) {
 }
 
 void out_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
+    std::size_t prefix = sizeof number.prefix - number.first;
     if (form != Form::shift_jis && host_form()) {
+        // Assembled in place as in Shift-JIS, the line converted straight
+        // into the buffer when it is not UTF-8 (at most 3 bytes a byte).
+        if (length <= judged_bytes && prefix + 3 * length + 5 <= buffer_bytes - used) {
+            char* to = buffer + used;
+            std::memcpy(to, number.prefix + number.first, prefix);
+            to += prefix;
+            to = put_whole_file_line(text, length, to);
+            to[0] = line_end[0];  // LF, or CR LF
+            if (line_end.size() == 2) to[1] = line_end[1];
+            used = static_cast<std::size_t>(to - buffer) + line_end.size();
+            return;
+        }
         out_number_prefix(number);
         append_whole_file_line(text, length);
-        append_raw(host_line_end());
+        append_raw(line_end);
         return;
     }
-    std::size_t prefix = sizeof number.prefix - number.first;
     if (prefix + length + 2 > buffer_bytes - used) {
         out_number_prefix(number);
         append_raw(text, length);
@@ -540,7 +606,7 @@ void out_numbered_row(const LineNumber& number, const char* text, std::size_t le
 void out_plain_row(const char* text, std::size_t length) {
     if (form != Form::shift_jis && host_form()) {
         append_whole_file_line(text, length);
-        append_raw(host_line_end());
+        append_raw(line_end);
         return;
     }
     if (length + 2 > buffer_bytes - used) {
@@ -615,6 +681,13 @@ void out_printf(const char* format, ...) {
 }
 
 void out_flush() {
+    if (form == Form::host) {
+        // Everything held goes out: a line judged on what it has, a lead
+        // byte that waits for its second byte as U+FFFD.
+        settle_file_line();
+        if (file_line.judged) append_judged("", true);
+        flush_own_cut();
+    }
     std::size_t length = used;
     used = 0;
     write_bytes(buffer, length, true);

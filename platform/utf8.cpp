@@ -1,5 +1,8 @@
 #include "platform/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/char_decoder.h"
 #include "platform/char_table.h"
 #include "platform/dos_text.h"
@@ -10,6 +13,25 @@ const char replacement[] = "\xef\xbf\xbd";  // U+FFFD
 
 const unsigned char* bytes_of(std::string_view text) {
     return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+char* put_utf8(char32_t code_point, char* out) {
+    if (code_point < 0x80) {
+        *out++ = static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        *out++ = static_cast<char>(0xC0 | code_point >> 6);
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | code_point >> 12);
+        *out++ = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | code_point >> 18);
+        *out++ = static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    return out;
 }
 
 }  // namespace
@@ -30,21 +52,8 @@ bool is_utf8_line_head(std::string_view head, bool cut) {
 }
 
 void append_utf8(char32_t code_point, std::string& out) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | code_point >> 6);
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | code_point >> 12);
-        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code_point >> 18);
-        out += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(put_utf8(code_point, bytes) - bytes));
 }
 
 void append_as_utf8(std::string_view text, std::string& out) {
@@ -61,26 +70,50 @@ std::string as_utf8(std::string_view text) {
     return out;
 }
 
-std::size_t append_cp932_as_utf8(std::string_view text, std::string& out, bool last_piece) {
-    const unsigned char* p = bytes_of(text);
+std::size_t cp932_to_utf8(const char* in, std::size_t in_length, char* out, std::size_t& out_length,
+                          bool last_piece) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in);
+    char* to = out;
     std::size_t at = 0;
-    while (at < text.size()) {
+    while (at < in_length) {
         if (p[at] < 0x80) {
-            out += static_cast<char>(p[at++]);
+            // ASCII between the characters, eight bytes at a time.
+            std::uint64_t word;
+            while (at + 8 <= in_length &&
+                   (std::memcpy(&word, p + at, 8), (word & 0x8080808080808080u) == 0)) {
+                std::memcpy(to, &word, 8);
+                to += 8;
+                at += 8;
+            }
+            while (at < in_length && p[at] < 0x80) *to++ = static_cast<char>(p[at++]);
             continue;
         }
-        DecodedChar c = decode_sjis(p + at, text.size() - at);
+        DecodedChar c = decode_sjis(p + at, in_length - at);
         if (c.status == DecodeStatus::incomplete && !last_piece) break;
         if (c.status == DecodeStatus::character) {
-            append_utf8(c.code_point, out);
+            to = put_utf8(c.code_point, to);
         } else {
             // One U+FFFD for each byte: a pair that CP932 leaves unassigned
             // is as wide as its character would be.
-            for (std::size_t k = 0; k < c.length; ++k) out += replacement;
+            for (std::size_t k = 0; k < c.length; ++k) {
+                std::memcpy(to, replacement, 3);
+                to += 3;
+            }
         }
         at += c.length;
     }
+    out_length = static_cast<std::size_t>(to - out);
     return at;
+}
+
+std::size_t append_cp932_as_utf8(std::string_view text, std::string& out, bool last_piece) {
+    std::size_t kept = out.size();
+    out.resize(kept + 3 * text.size() + 3);
+    std::size_t written = 0;
+    std::size_t taken =
+        cp932_to_utf8(text.data(), text.size(), out.data() + kept, written, last_piece);
+    out.resize(kept + written);
+    return taken;
 }
 
 bool append_utf8_as_cp932(std::string_view text, std::string& out) {

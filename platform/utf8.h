@@ -25,6 +25,13 @@ bool is_utf8_line_head(std::string_view head, bool cut);
 // the piece cuts from its second byte is left over unless this is the last piece.
 std::size_t append_cp932_as_utf8(std::string_view text, std::string& out, bool last_piece);
 
+// The converter itself, into a caller's room: converts bytes of in (up to
+// in_length) into out, which has room for 3 * in_length + 3 bytes, sets
+// out_length and returns how many bytes it took (all but a cut lead byte,
+// which stays unless this is the last piece).
+std::size_t cp932_to_utf8(const char* in, std::size_t in_length, char* out, std::size_t& out_length,
+                          bool last_piece);
+
 // The UTF-8 form of one code point.
 void append_utf8(char32_t code_point, std::string& out);
 
