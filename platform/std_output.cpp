@@ -424,8 +424,6 @@ void out_field(const char* bytes, std::size_t length, int width, bool left) {
 
 void set_output_form(OutputForm chosen) { asked_form = chosen; }
 
-bool out_is_host_form() { return host_form(); }
-
 void out_write(const char* bytes, std::size_t length) {
     if (host_form()) {
         settle_file_line();

@@ -24,9 +24,6 @@
 enum class OutputForm { automatic, shift_jis, host_text };
 void set_output_form(OutputForm form);
 
-// Whether the stream is in the host form (the first caller decides it).
-bool out_is_host_form();
-
 // An own text, Shift-JIS.
 void out_write(const char* bytes, std::size_t length);
 
