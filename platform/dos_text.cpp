@@ -5,14 +5,6 @@
 
 #include "platform/char_decoder.h"
 
-bool is_sjis_lead(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-bool is_sjis_trail(unsigned char byte) {
-    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
 namespace {
 
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
@@ -45,9 +37,14 @@ bool is_valid_utf8(std::string_view text) {
 std::size_t char_length(std::string_view text, std::size_t at, bool utf8) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
     std::size_t available = text.size() - at;
-    DecodedChar c = utf8 ? decode_utf8(p, available) : decode_sjis(p, available);
+    if (utf8) {
+        // The text is valid UTF-8: its lead byte tells.
+        std::size_t length = utf8_lead_length(p[0]);
+        return length == 0 || length > available ? 1 : length;
+    }
     // A Shift-JIS pair keeps its two bytes whether or not CP932 assigns it.
-    return c.status == DecodeStatus::incomplete ? 1 : c.length;
+    std::size_t length = sjis_unit_length(p, available);
+    return length == 0 ? 1 : length;
 }
 
 bool is_ascii_letter(unsigned char byte) {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/char_decoder.h"
 #include "platform/dos_text.h"
@@ -338,9 +339,9 @@ bool convert_name(std::string_view name, bool host) {
     return exact;
 }
 
-// The columns the converted name takes.
-std::size_t converted_columns(bool host) {
-    return host ? utf8_display_columns(converted) : converted.size();
+// The columns a converted name takes.
+std::size_t converted_columns_of(const std::string& written, bool host) {
+    return host ? utf8_display_columns(written) : written.size();
 }
 
 // ---- The bytes that go out.
@@ -523,20 +524,56 @@ void out_commit(std::size_t length) {
 
 void out_name(std::string_view name) { out_name_field(name, 0, true); }
 
+namespace {
+
+// The last names converted and what they became: a directory text comes
+// again for every file in it, between the files' own names.
+struct ConvertedName {
+    std::string stored;
+    std::string written;
+    std::size_t columns = 0;
+    bool host = false;
+    bool exact = true;
+};
+ConvertedName recent_names[4];
+std::size_t next_replaced = 0;
+
+const ConvertedName& converted_name(std::string_view name, bool host) {
+    for (const ConvertedName& recent : recent_names) {
+        if (recent.host == host && recent.stored == name) return recent;
+    }
+    ConvertedName& made = recent_names[next_replaced];
+    next_replaced = (next_replaced + 1) % std::size(recent_names);
+    made.exact = convert_name(name, host);
+    made.stored.assign(name);
+    made.written.swap(converted);
+    made.columns = converted_columns_of(made.written, host);
+    made.host = host;
+    return made;
+}
+
+void forget_converted_names() {
+    for (ConvertedName& recent : recent_names) recent = ConvertedName{};
+}
+
+}  // namespace
+
 void out_name_field(std::string_view name, int width, bool left) {
     bool host = host_form();
     if (host) settle_file_line();
-    if (!host && ascii_prefix(name.data(), name.size()) == name.size()) {
-        converted.assign(name);
-    } else if (!convert_name(name, host)) {
-        ++names_as_stored;
+    std::string_view written = name;
+    std::size_t columns = name.size();
+    if (host || ascii_prefix(name.data(), name.size()) < name.size()) {
+        const ConvertedName& made = converted_name(name, host);
+        if (!made.exact) ++names_as_stored;
+        written = made.written;
+        columns = made.columns;
     }
-    std::size_t columns = converted_columns(host);
     std::size_t fill = width > 0 && static_cast<std::size_t>(width) > columns
                            ? static_cast<std::size_t>(width) - columns
                            : 0;
     if (!left) pad(fill);
-    append_raw(converted);
+    append_raw(written);
     if (left) pad(fill);
 }
 
@@ -567,26 +604,39 @@ void out_number_prefix(const LineNumber& number) {
     append_raw(number.prefix + number.first, sizeof number.prefix - number.first);
 }
 
-void out_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
+namespace {
+
+// The host form's numbered row, apart from the Shift-JIS one so that the
+// designed bytes' path stays as short as it was; false in Shift-JIS.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool host_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
+    if (!host_form()) return false;
     std::size_t prefix = sizeof number.prefix - number.first;
-    if (form != Form::shift_jis && host_form()) {
-        // Assembled in place as in Shift-JIS, the line converted straight
-        // into the buffer when it is not UTF-8 (at most 3 bytes a byte).
-        if (length <= judged_bytes && prefix + 3 * length + 5 <= buffer_bytes - used) {
-            char* to = buffer + used;
-            std::memcpy(to, number.prefix + number.first, prefix);
-            to += prefix;
-            to = put_whole_file_line(text, length, to);
-            to[0] = line_end[0];  // LF, or CR LF
-            if (line_end.size() == 2) to[1] = line_end[1];
-            used = static_cast<std::size_t>(to - buffer) + line_end.size();
-            return;
-        }
-        out_number_prefix(number);
-        append_whole_file_line(text, length);
-        append_raw(line_end);
-        return;
+    // Assembled in place as in Shift-JIS, the line converted straight into
+    // the buffer when it is not UTF-8 (at most 3 bytes a byte).
+    if (length <= judged_bytes && prefix + 3 * length + 5 <= buffer_bytes - used) {
+        char* to = buffer + used;
+        std::memcpy(to, number.prefix + number.first, prefix);
+        to += prefix;
+        to = put_whole_file_line(text, length, to);
+        to[0] = line_end[0];  // LF, or CR LF
+        if (line_end.size() == 2) to[1] = line_end[1];
+        used = static_cast<std::size_t>(to - buffer) + line_end.size();
+        return true;
     }
+    out_number_prefix(number);
+    append_whole_file_line(text, length);
+    append_raw(line_end);
+    return true;
+}
+
+}  // namespace
+
+void out_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
+    if (form != Form::shift_jis && host_numbered_row(number, text, length)) return;
+    std::size_t prefix = sizeof number.prefix - number.first;
     if (prefix + length + 2 > buffer_bytes - used) {
         out_number_prefix(number);
         append_raw(text, length);
@@ -715,6 +765,7 @@ void begin_capture(Form chosen) {
     utf8_cut.clear();
     written_before = false;
     names_as_stored = 0;
+    forget_converted_names();
 }
 
 }  // namespace
