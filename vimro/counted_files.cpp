@@ -159,7 +159,7 @@ void start_counting(FileCounting& count, const FileList& list) {
     std::size_t workers = counting_workers(list);
     // What this thread needs to count alone is taken before the workers start,
     // so that it can count every file that they hand back.
-    text_reserve_block(count.stream);
+    reserve_counting_block(count.stream);
     take_room_to_unwind();
     if (workers >= 2) {
         // Without the memory for all of them, the workers that started count.
