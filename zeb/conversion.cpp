@@ -46,17 +46,37 @@ std::string placeholders_for(int first, int count) {
     return text;
 }
 
-// Copies a comment or quoted string through the end of its line, or through
-// the closing quote. No second byte of a double-byte character is a quote.
-void copy_through(Converter& c, char closing) {
-    std::size_t lf = c.source.find('\n', c.at);
-    std::size_t end = lf == std::string_view::npos ? c.source.size() : lf;
-    if (closing != '\n') {
-        std::size_t quote = c.source.substr(0, end).find(closing, c.at);
-        if (quote != std::string_view::npos) end = quote + 1;
-    }
+std::size_t line_end(std::string_view text, std::size_t at) {
+    std::size_t lf = text.find('\n', at);
+    return lf == std::string_view::npos ? text.size() : lf;
+}
+
+void copy_comment(Converter& c) {
+    std::size_t end = line_end(c.source, c.at);
     c.result.converted.append(c.source.substr(c.at, end - c.at));
     c.at = end;
+}
+
+// A string from its opening quote through its closing one, or through the end
+// of its line when it has none. No second byte of a double-byte character is '
+// or ", and neither has escapes. Within backquotes nasm reads byte by byte and
+// a backslash takes the next byte with it, even the backslash that is the
+// second byte of a character such as ソ (0x83 0x5C); and a second byte 0x60
+// closes the string, as it does for nasm.
+void copy_string(Converter& c) {
+    const char quote = c.source[c.at];
+    const std::size_t end = line_end(c.source, c.at);
+    std::size_t at = c.at + 1;
+    if (quote == '`') {
+        while (at < end && c.source[at] != '`') at += c.source[at] == '\\' ? 2 : 1;
+        if (at > end) at = end;  // a backslash just before the line end
+    } else {
+        at = c.source.substr(0, end).find(quote, at);
+        if (at == std::string_view::npos) at = end;
+    }
+    if (at < end) ++at;  // the closing quote
+    c.result.converted.append(c.source.substr(c.at, at - c.at));
+    c.at = at;
 }
 
 bool replace_identifier(Converter& c, std::string_view identifier) {
@@ -93,8 +113,12 @@ bool convert_run(Converter& c) {
         c.result.converted.append(run);
         return true;
     }
+    // Leading @ are the assemblers' marks of local labels (TASM's @@, nasm's
+    // ..@): they stay in front of the placeholder, so that the label stays local.
+    std::size_t prefix = run.find_first_not_of('@');
+    c.result.converted.append(run.substr(0, prefix));
     c.at = start;  // the line number of a refusal is the run's
-    bool replaced = replace_identifier(c, run);
+    bool replaced = replace_identifier(c, run.substr(prefix));
     c.at = start + run.size();
     return replaced;
 }
@@ -124,7 +148,7 @@ std::string check_source(std::string_view source) {
                           "the source holds \"_KNJ_\", which MOXI would take for a placeholder");
     }
     std::size_t end_mark = source.find('\x1a');
-    if (end_mark != std::string_view::npos && end_mark + 1 < source.size()) {
+    if (end_mark != std::string_view::npos && end_mark_at(source) == std::string_view::npos) {
         return refusal_at(source, end_mark,
                           "a 0x1A before the end of the source, where MOXI stops reading");
     }
@@ -139,11 +163,22 @@ int records_for(std::size_t identifier_bytes) {
     return static_cast<int>(identifier_bytes / record_text_bytes) + 1;
 }
 
-Conversion convert_source(std::string_view source) {
+std::size_t end_mark_at(std::string_view source) {
+    std::size_t mark = source.find('\x1a');
+    if (mark == std::string_view::npos) return mark;
+    if (source.find_first_not_of("\r\n\x1a", mark) != std::string_view::npos) {
+        return std::string_view::npos;
+    }
+    return mark;
+}
+
+Conversion convert_source(std::string_view whole_source) {
     Conversion result;
-    result.refusal = check_source(source);
+    result.refusal = check_source(whole_source);
     if (!result.refusal.empty()) return result;
-    result.converted.reserve(source.size() + source.size() / 8);
+    result.converted.reserve(whole_source.size() + whole_source.size() / 8);
+    // The end-of-file mark and what follows it go over as they stand.
+    std::string_view source = whole_source.substr(0, end_mark_at(whole_source));
     Converter c{source, result, {}, 0};
     while (c.at < source.size()) {
         switch (byte_kind(source[c.at])) {
@@ -151,12 +186,10 @@ Conversion convert_source(std::string_view source) {
                 copy_others(c);
                 break;
             case ByteKind::semicolon:
-                copy_through(c, '\n');
+                copy_comment(c);
                 break;
             case ByteKind::quote:
-                result.converted += source[c.at];
-                ++c.at;
-                copy_through(c, source[c.at - 1]);
+                copy_string(c);
                 break;
             case ByteKind::identifier:
             case ByteKind::lead: {
@@ -171,6 +204,7 @@ Conversion convert_source(std::string_view source) {
             }
         }
     }
+    result.converted.append(whole_source.substr(source.size()));
     return result;
 }
 

@@ -2,6 +2,7 @@
 // source replaced by placeholders, and the correspondence file that restores it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,17 @@ struct Conversion {
 // The records MOXI's loading makes of a table line of this many bytes.
 int records_for(std::size_t identifier_bytes);
 
+// The DOS end-of-file mark: a 0x1A followed by nothing but CR, LF and 0x1A
+// bytes. npos when the source has none (or a 0x1A with text after it).
+std::size_t end_mark_at(std::string_view source);
+
 // A kanji identifier is a maximal run of identifier characters holding one that
 // is not ASCII; comments and quoted strings stay as they are. Distinct
 // identifiers take record numbers in order of first appearance, one
 // placeholder a record, so that one longer than 28 bytes comes back whole.
+// Strings are quoted as nasm, TASM and MASM quote them ('…', "…", `…`), and
+// the leading @ of a run stay in front of its placeholder. The source is
+// converted up to its end-of-file mark; the mark and what follows go over.
 Conversion convert_source(std::string_view source);
 
 }  // namespace zeb

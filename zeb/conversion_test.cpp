@@ -14,13 +14,24 @@ std::string kanji(int count) {
     return text;
 }
 
+struct Case {
+    const char* label;
+    std::string source;
+    std::string converted;
+    std::string table;
+};
+
+template <std::size_t n>
+void expect_conversions(const Case (&cases)[n]) {
+    for (const Case& c : cases) {
+        zeb::Conversion result = zeb::convert_source(c.source);
+        EXPECT_EQ(result.refusal, "") << c.label;
+        EXPECT_EQ(result.converted, c.converted) << c.label;
+        EXPECT_EQ(result.table, c.table) << c.label;
+    }
+}
+
 TEST(Conversion, ReplacesKanjiIdentifiersAndLeavesTheRest) {
-    struct Case {
-        const char* label;
-        std::string source;
-        std::string converted;
-        std::string table;
-    };
     const Case cases[] = {
         {"kanji", sjis("合計\tdw\t0\r\n"), "_KNJ_000\tdw\t0\r\n", sjis("合計\r\n")},
         {"kana", sjis("\tcall\tかうんと\n"), "\tcall\t_KNJ_000\n", sjis("かうんと\r\n")},
@@ -57,12 +68,49 @@ TEST(Conversion, ReplacesKanjiIdentifiersAndLeavesTheRest) {
         {"NUL and CR pass", std::string("\0a\r", 3) + sjis("値") + "\r\r\n",
          std::string("\0a\r", 3) + "_KNJ_000\r\r\n", sjis("値\r\n")},
     };
-    for (const Case& c : cases) {
-        zeb::Conversion result = zeb::convert_source(c.source);
-        EXPECT_EQ(result.refusal, "") << c.label;
-        EXPECT_EQ(result.converted, c.converted) << c.label;
-        EXPECT_EQ(result.table, c.table) << c.label;
-    }
+    expect_conversions(cases);
+}
+
+TEST(Conversion, KeepsTheAssemblersSyntax) {
+    const Case cases[] = {
+        {"a backquote string stays", sjis("db `表示`,値\r\n"), sjis("db `表示`,_KNJ_000\r\n"),
+         sjis("値\r\n")},
+        {"a backslash escapes a backquote", sjis("db `\\`値`,値"), sjis("db `\\`値`,_KNJ_000"),
+         sjis("値\r\n")},
+        {"an escaped backslash before the closing backquote", sjis("db `\\\\`,値"),
+         sjis("db `\\\\`,_KNJ_000"), sjis("値\r\n")},
+        // ソ is 83 5C: nasm takes its second byte for a backslash, which
+        // escapes the closing backquote, and the string runs to the line end.
+        {"ソ before a closing backquote", sjis("db `ソ`,値\r\n値\r\n"),
+         sjis("db `ソ`,値\r\n_KNJ_000\r\n"), sjis("値\r\n")},
+        {"ソ and an escaped backslash", sjis("db `ソ\\`,値"), sjis("db `ソ\\`,_KNJ_000"),
+         sjis("値\r\n")},
+        // チ is 83 60: within backquotes its second byte closes the string,
+        // and the backquote after it opens another one.
+        {"チ within backquotes", sjis("db `チ`,値\r\n"), sjis("db `チ`,値\r\n"), ""},
+        {"チ outside strings opens none", sjis("チェック:\tdb\t'x',値\r\n"),
+         "_KNJ_000:\tdb\t'x',_KNJ_001\r\n", sjis("チェック\r\n値\r\n")},
+        {"a second byte 0x60 of a non-letter", sjis("〜値 ; `"), sjis("〜_KNJ_000 ; `"),
+         sjis("値\r\n")},
+        {"a backslash before the line end", sjis("db `x\\\r\n値"), sjis("db `x\\\r\n_KNJ_000"),
+         sjis("値\r\n")},
+        {"a quote within backquotes", sjis("db `'`,値,'`'"), sjis("db `'`,_KNJ_000,'`'"),
+         sjis("値\r\n")},
+        {"TASM's local label", sjis("@@ループ:\r\n\tjmp\t@@ループ\r\n"),
+         "@@_KNJ_000:\r\n\tjmp\t@@_KNJ_000\r\n", sjis("ループ\r\n")},
+        {"nasm's macro-local label", sjis("..@局所: jmp ..@局所"), "..@_KNJ_000: jmp ..@_KNJ_000",
+         sjis("局所\r\n")},
+        {"nasm's local label", sjis(".ループ: jmp .ループ"), "._KNJ_000: jmp ._KNJ_000",
+         sjis("ループ\r\n")},
+        {"one @ and none share the name", sjis("@値 値"), "@_KNJ_000 _KNJ_000", sjis("値\r\n")},
+        {"@ inside a run, $ and ? anywhere", sjis("a@値 $値? @@"), "_KNJ_000 _KNJ_001 @@",
+         sjis("a@値\r\n$値?\r\n")},
+        {"the end mark and CR LF after it", sjis("値\r\n\x1a\r\n"), "_KNJ_000\r\n\x1a\r\n",
+         sjis("値\r\n")},
+        {"end marks and line ends after the last line", sjis("値\x1a\x1a\n\r\x1a"),
+         "_KNJ_000\x1a\x1a\n\r\x1a", sjis("値\r\n")},
+    };
+    expect_conversions(cases);
 }
 
 // Identifiers of two kanji each, distinct: the nth is sjis("漢") + a kana.
@@ -95,11 +143,11 @@ TEST(Conversion, ExactlyAThousandRecordsFitOneMoreIsRefused) {
 }
 
 TEST(Conversion, RefusesWhatMoxiWouldNotGiveBack) {
-    struct Case {
+    struct Refused {
         std::string source;
         std::string refusal;
     };
-    const Case cases[] = {
+    const Refused cases[] = {
         {"x\r\n; see _KNJ_001\r\n",
          "line 2: the source holds \"_KNJ_\", which MOXI would take for a placeholder"},
         {sjis("値") + "_KNJ_",
@@ -107,10 +155,12 @@ TEST(Conversion, RefusesWhatMoxiWouldNotGiveBack) {
         // The second byte of ＿ (0x8151) does not hide a prefix from MOXI.
         {"\r\n\r\n\x81\x5fKNJ_",
          "line 3: the source holds \"_KNJ_\", which MOXI would take for a placeholder"},
-        {"a\n\x1a\n", "line 2: a 0x1A before the end of the source, where MOXI stops reading"},
-        {"\x1a\x1a", "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
+        {"a\n\x1a\nb", "line 2: a 0x1A before the end of the source, where MOXI stops reading"},
+        {"\x1a\x1a ", "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
+        {"\x1a\r\n\t\r\n",
+         "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
     };
-    for (const Case& c : cases) {
+    for (const Refused& c : cases) {
         zeb::Conversion result = zeb::convert_source(c.source);
         EXPECT_EQ(result.refusal, c.refusal) << c.source;
         EXPECT_EQ(result.converted, "");

@@ -13,7 +13,7 @@ enum class ByteKind : unsigned char {
     identifier,  // ASCII letter, digit, "_", "$", "@", "?", half-width katakana
     lead,        // a Shift-JIS lead byte
     semicolon,
-    quote
+    quote  // ', " and nasm's `
 };
 
 struct SourceChar {
@@ -32,7 +32,7 @@ constexpr std::array<ByteKind, 256> byte_kinds = [] {
         if (ascii_identifier || (b >= 0xA6 && b <= 0xDF)) kinds[b] = ByteKind::identifier;
         if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) kinds[b] = ByteKind::lead;
         if (b == ';') kinds[b] = ByteKind::semicolon;
-        if (b == '\'' || b == '"') kinds[b] = ByteKind::quote;
+        if (b == '\'' || b == '"' || b == '`') kinds[b] = ByteKind::quote;
     }
     return kinds;
 }();

@@ -17,6 +17,7 @@ TEST(RoundTrip, MoxiGivesBackWhatWasConverted) {
         sjis("値\r\n") + std::string(30, 'a') +
             sjis("長い名前の識別子はいくつかの記録に分かれる\r\n"),
         std::string("a\0b\r\x80\xfd\xff\r\n", 10),
+        sjis("@@ループ:\tdb\t`ソ`,値\r\n\t.局所 db `\\`値`\r\n\x1a\r\n\x1a"),
     };
     for (const std::string& source : sources) {
         zeb::Conversion conversion = zeb::convert_source(source);
@@ -56,6 +57,11 @@ TEST(RoundTrip, NotesTheDifferencesMoxiMakesOnPurpose) {
         {"a\r\nb", {"line 2: the last line has no line end, MOXI gives it one"}},
         {"a\r\n\x1a",
          {"line 2: the 0x1A at the end marks the end of the file, MOXI leaves it out"}},
+        {sjis("値\r\n\x1a\r\n"),
+         {"line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes after it out"}},
+        {"a\x1a\x1a",
+         {"line 1: the last line has no line end, MOXI gives it one",
+          "line 1: the 0x1A marks the end of the file, MOXI leaves it and the 1 byte after it out"}},
         {"a\nb\x1a",
          {"line 1: LF line end (1 line), MOXI gives back CR LF",
           "line 2: the last line has no line end, MOXI gives it one",
