@@ -156,13 +156,13 @@ TEST(Zeb, TheDifferencesMoxiMakesOnPurposeAreNotedAndTheConversionGoesOn) {
 
     // As an editor of DOS ends a file: the mark, then a line end.
     const std::string dos_end = sjis("合計\tdw\t0\r\n\x1a\r\n");
-    result = zeb(tree, {"T.TXT"}, dos_end);
+    result = zeb(tree, {"DOS.TXT"}, dos_end);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "_KNJ_000\tdw\t0\r\n\x1a\r\n");
     EXPECT_EQ(result.err,
               "ZEB: line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes "
               "after it out\n");
-    EXPECT_EQ(moxi(tree, {"T.TXT"}, result.out).out, sjis("合計\tdw\t0\r\n"));
+    EXPECT_EQ(moxi(tree, {"DOS.TXT"}, result.out).out, sjis("合計\tdw\t0\r\n"));
 }
 
 TEST(Zeb, WhatMoxiCouldNotUndoIsRefusedAndNothingIsWritten) {
