@@ -11,13 +11,13 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "zeb/conversion.h"
-#include "zeb/round_trip.h"
 #include "moxi/kanji_table.h"
 #include "moxi/restore.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "zeb/conversion.h"
+#include "zeb/round_trip.h"
 
 namespace {
 

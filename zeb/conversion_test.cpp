@@ -157,8 +157,7 @@ TEST(Conversion, RefusesWhatMoxiWouldNotGiveBack) {
          "line 3: the source holds \"_KNJ_\", which MOXI would take for a placeholder"},
         {"a\n\x1a\nb", "line 2: a 0x1A before the end of the source, where MOXI stops reading"},
         {"\x1a\x1a ", "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
-        {"\x1a\r\n\t\r\n",
-         "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
+        {"\x1a\r\n\t\r\n", "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
     };
     for (const Refused& c : cases) {
         zeb::Conversion result = zeb::convert_source(c.source);

@@ -102,8 +102,8 @@ std::vector<std::string> noted_differences(std::string_view source) {
     } else if (end_mark != std::string_view::npos) {
         notes.push_back("line " + std::to_string(line) +
                         ": the 0x1A marks the end of the file, MOXI leaves it and the " +
-                        std::to_string(after_mark) +
-                        (after_mark == 1 ? " byte" : " bytes") + " after it out");
+                        std::to_string(after_mark) + (after_mark == 1 ? " byte" : " bytes") +
+                        " after it out");
     }
     return notes;
 }

@@ -58,10 +58,12 @@ TEST(RoundTrip, NotesTheDifferencesMoxiMakesOnPurpose) {
         {"a\r\n\x1a",
          {"line 2: the 0x1A at the end marks the end of the file, MOXI leaves it out"}},
         {sjis("値\r\n\x1a\r\n"),
-         {"line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes after it out"}},
+         {"line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes after it "
+          "out"}},
         {"a\x1a\x1a",
          {"line 1: the last line has no line end, MOXI gives it one",
-          "line 1: the 0x1A marks the end of the file, MOXI leaves it and the 1 byte after it out"}},
+          "line 1: the 0x1A marks the end of the file, MOXI leaves it and the 1 byte after it "
+          "out"}},
         {"a\nb\x1a",
          {"line 1: LF line end (1 line), MOXI gives back CR LF",
           "line 2: the last line has no line end, MOXI gives it one",
