@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/dos_text.h"
 #include "zeb/identifier_chars.h"
 
 namespace zeb {
@@ -25,12 +26,20 @@ int line_of(std::string_view text, std::size_t offset) {
     return line;
 }
 
+bool holds_non_ascii(std::string_view text) {
+    for (char byte : text) {
+        if (static_cast<unsigned char>(byte) >= 0x80) return true;
+    }
+    return false;
+}
+
 struct Converter {
     std::string_view source;
     Conversion& result;
     // Keys are views into the source, which outlives the conversion.
     std::unordered_map<std::string_view, std::string> placeholders;
     std::size_t at = 0;
+    SourceEncoding encoding = SourceEncoding::shift_jis;
 };
 
 std::string placeholders_for(int first, int count) {
@@ -103,7 +112,7 @@ bool convert_run(Converter& c) {
     std::size_t start = c.at;
     bool has_non_ascii = false;
     while (c.at < c.source.size()) {
-        SourceChar next = char_at(c.source, c.at);
+        SourceChar next = char_at(c.source, c.at, c.encoding);
         if (!next.identifier) break;
         if (static_cast<unsigned char>(c.source[c.at]) >= 0x80) has_non_ascii = true;
         c.at += next.bytes;
@@ -126,7 +135,9 @@ bool convert_run(Converter& c) {
 // Bytes that start nothing (blanks, operators, line ends) go over in one piece.
 void copy_others(Converter& c) {
     std::size_t start = c.at;
-    while (c.at < c.source.size() && byte_kind(c.source[c.at]) == ByteKind::other) ++c.at;
+    while (c.at < c.source.size() && byte_kind(c.source[c.at], c.encoding) == ByteKind::other) {
+        ++c.at;
+    }
     c.result.converted.append(c.source.substr(start, c.at - start));
 }
 
@@ -163,6 +174,34 @@ int records_for(std::size_t identifier_bytes) {
     return static_cast<int>(identifier_bytes / record_text_bytes) + 1;
 }
 
+SourceEncoding judged_encoding(std::string_view text) {
+    return holds_non_ascii(text) && is_valid_utf8(text) ? SourceEncoding::utf8
+                                                        : SourceEncoding::shift_jis;
+}
+
+std::string table_encoding_refusal(std::string_view table, std::string_view source) {
+    if (!holds_non_ascii(table) || !holds_non_ascii(source)) return std::string();
+    SourceEncoding table_encoding = judged_encoding(table);
+    if (table_encoding == judged_encoding(source)) return std::string();
+    // The first line that shows the table's encoding: one past ASCII, and in
+    // a Shift-JIS table one that is no UTF-8 (no sequence holds a line end).
+    int line = 1;
+    for (std::size_t at = 0; at < table.size(); ++line) {
+        std::size_t end = line_end(table, at);
+        std::string_view text = table.substr(at, end - at);
+        if (holds_non_ascii(text) &&
+            (table_encoding == SourceEncoding::utf8 || !is_valid_utf8(text))) {
+            break;
+        }
+        at = end + 1;
+    }
+    return "line " + std::to_string(line) +
+           (table_encoding == SourceEncoding::utf8
+                ? ": the table is UTF-8 and the source Shift-JIS"
+                : ": the table is Shift-JIS and the source UTF-8") +
+           ", so that the same kanji would get two numbers";
+}
+
 std::size_t end_mark_at(std::string_view source) {
     std::size_t mark = source.find('\x1a');
     if (mark == std::string_view::npos) return mark;
@@ -179,9 +218,10 @@ Conversion convert_source(std::string_view whole_source) {
     result.converted.reserve(whole_source.size() + whole_source.size() / 8);
     // The end-of-file mark and what follows it go over as they stand.
     std::string_view source = whole_source.substr(0, end_mark_at(whole_source));
-    Converter c{source, result, {}, 0};
+    result.encoding = judged_encoding(whole_source);
+    Converter c{source, result, {}, 0, result.encoding};
     while (c.at < source.size()) {
-        switch (byte_kind(source[c.at])) {
+        switch (byte_kind(source[c.at], c.encoding)) {
             case ByteKind::other:
                 copy_others(c);
                 break;
@@ -193,7 +233,7 @@ Conversion convert_source(std::string_view whole_source) {
                 break;
             case ByteKind::identifier:
             case ByteKind::lead: {
-                SourceChar next = char_at(source, c.at);
+                SourceChar next = char_at(source, c.at, c.encoding);
                 if (next.identifier) {
                     if (!convert_run(c)) return refused(result);
                 } else {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "zeb/identifier_chars.h"
+
 namespace zeb {
 
 constexpr int max_records = 1000;
@@ -14,12 +16,23 @@ struct Conversion {
     std::string converted;
     std::string table;  // one identifier a line, CR LF, in number order
     int record_count = 0;
+    SourceEncoding encoding = SourceEncoding::shift_jis;  // the source's, and the table's
     // Empty when converted; else why not, one line that names the line number.
     std::string refusal;
 };
 
 // The records MOXI's loading makes of a table line of this many bytes.
 int records_for(std::size_t identifier_bytes);
+
+// Judged once on the whole text: UTF-8 when it is valid UTF-8 and holds a
+// byte past ASCII, else Shift-JIS (ASCII alone reads the same in both).
+SourceEncoding judged_encoding(std::string_view text);
+
+// Empty when a table of these bytes may take the source's identifiers; else
+// why not, naming the table's first line in the other encoding. A table in
+// another encoding than the source would give the same kanji a second
+// number. A table or a source in ASCII alone goes with either.
+std::string table_encoding_refusal(std::string_view table, std::string_view source);
 
 // The DOS end-of-file mark: a 0x1A followed by nothing but CR, LF and 0x1A
 // bytes. npos when the source has none (or a 0x1A with text after it).
@@ -29,6 +42,7 @@ std::size_t end_mark_at(std::string_view source);
 // is not ASCII; comments and quoted strings stay as they are. Distinct
 // identifiers take record numbers in order of first appearance, one
 // placeholder a record, so that one longer than 28 bytes comes back whole.
+// The source is read in its judged encoding, and the table takes its bytes.
 // Strings are quoted as nasm, TASM and MASM quote them ('…', "…", `…`), and
 // the leading @ of a run stay in front of its placeholder. The source is
 // converted up to its end-of-file mark; the mark and what follows go over.

@@ -113,6 +113,79 @@ TEST(Conversion, KeepsTheAssemblersSyntax) {
     expect_conversions(cases);
 }
 
+TEST(Conversion, ReadsAUtf8SourceByUtf8Characters) {
+    std::string ten_kanji;  // 30 bytes: two records, the first cut inside a character
+    for (int i = 0; i < 10; ++i) ten_kanji += "漢";
+    const Case cases[] = {
+        {"kanji", "合計\tdw\t0\r\n", "_KNJ_000\tdw\t0\r\n", "合計\r\n"},
+        {"kana and half-width katakana",
+         "\tcall\tかうんと\nｶｳﾝﾀ:", "\tcall\t_KNJ_000\n_KNJ_001:", "かうんと\r\nｶｳﾝﾀ\r\n"},
+        {"full-width letters and digits", "Ａ９値 ＡＢＣ,x", "_KNJ_000 _KNJ_001,x",
+         "Ａ９値\r\nＡＢＣ\r\n"},
+        {"marks inside a word", "データ々〇〃 ゝヽー", "_KNJ_000 _KNJ_001",
+         "データ々〇〃\r\nゝヽー\r\n"},
+        {"symbols and punctuation end a run", "表示、合計。数（回数）値★値①値　値─値仝",
+         "_KNJ_000、_KNJ_001。_KNJ_002（_KNJ_003）_KNJ_004★_KNJ_004①_KNJ_004　_KNJ_004─_KNJ_004仝",
+         "表示\r\n合計\r\n数\r\n回数\r\n値\r\n"},
+        {"4-byte characters", "𠀋𠀋:\tjmp\t𠀋𠀋😀値", "_KNJ_000:\tjmp\t_KNJ_000😀_KNJ_001",
+         "𠀋𠀋\r\n値\r\n"},
+        {"letters outside CP932", "한글 é1 Ⅻ", "_KNJ_000 _KNJ_001 _KNJ_002", "한글\r\né1\r\nⅫ\r\n"},
+        {"comments and strings stay", "値 ; 値\r\ndb '値',`値`,\"値\"",
+         "_KNJ_000 ; 値\r\ndb '値',`値`,\"値\"", "値\r\n"},
+        {"@ in front", "@@ループ: ..@局所", "@@_KNJ_000: ..@_KNJ_001", "ループ\r\n局所\r\n"},
+        {"30 bytes: two records", ten_kanji + " " + ten_kanji, "_KNJ_000_KNJ_001 _KNJ_000_KNJ_001",
+         ten_kanji + "\r\n"},
+    };
+    expect_conversions(cases);
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeb::convert_source(c.source).encoding, zeb::SourceEncoding::utf8) << c.label;
+    }
+}
+
+TEST(Conversion, TheEncodingIsJudgedOnTheWholeSource) {
+    using zeb::SourceEncoding;
+    EXPECT_EQ(zeb::judged_encoding(""), SourceEncoding::shift_jis);
+    EXPECT_EQ(zeb::judged_encoding("mov ax,1\r\n"), SourceEncoding::shift_jis);
+    EXPECT_EQ(zeb::judged_encoding("合計\r\n"), SourceEncoding::utf8);
+    EXPECT_EQ(zeb::judged_encoding(sjis("合計\r\n")), SourceEncoding::shift_jis);
+    // One byte that is no UTF-8, at the very end: the whole is Shift-JIS.
+    std::string mostly_utf8 = "合計\r\n" + std::string(5000, 'x') + "\x88";
+    EXPECT_EQ(zeb::judged_encoding(mostly_utf8), SourceEncoding::shift_jis);
+    zeb::Conversion read_as_sjis = zeb::convert_source(mostly_utf8);
+    EXPECT_EQ(read_as_sjis.encoding, SourceEncoding::shift_jis);
+    EXPECT_EQ(read_as_sjis.table.substr(0, 3), "\xe5\x90\x88");  // 合 cut into Shift-JIS pairs
+    // ﾐｶ in Shift-JIS is D0 B6, which is ж in UTF-8.
+    EXPECT_EQ(zeb::judged_encoding(sjis("ﾐｶ")), SourceEncoding::utf8);
+}
+
+TEST(Conversion, ATableInTheOtherEncodingIsRefused) {
+    struct TableCase {
+        std::string table;
+        std::string source;
+        std::string refusal;
+    };
+    const std::string why = ", so that the same kanji would get two numbers";
+    const TableCase cases[] = {
+        {"abc\r\n" + sjis("値\r\n"), "合計\r\n",
+         "line 2: the table is Shift-JIS and the source UTF-8" + why},
+        {"x\r\n合計\r\n", sjis("値\r\n"),
+         "line 2: the table is UTF-8 and the source Shift-JIS" + why},
+        // Judged whole: a first line that happens to be UTF-8 (ﾐｶ) does not
+        // make a Shift-JIS table UTF-8; the line named is the first that is not.
+        {sjis("ﾐｶ\r\n値\r\n"), "合計", "line 2: the table is Shift-JIS and the source UTF-8" + why},
+        {sjis("値\r\n"), sjis("合計\r\n"), ""},
+        {"値\r\n", "合計\r\n", ""},
+        {"abc\r\n", "合計\r\n", ""},
+        {"abc\r\n", sjis("合計\r\n"), ""},
+        {sjis("値\r\n"), "mov ax,1\r\n", ""},
+        {"値\r\n", "mov ax,1\r\n", ""},
+        {"", "合計", ""},
+    };
+    for (const TableCase& c : cases) {
+        EXPECT_EQ(zeb::table_encoding_refusal(c.table, c.source), c.refusal) << c.table;
+    }
+}
+
 // Identifiers of two kanji each, distinct: the nth is sjis("漢") + a kana.
 std::string identifiers(int count) {
     std::string source;

@@ -21,9 +21,20 @@ TEST(RoundTrip, MoxiGivesBackWhatWasConverted) {
     };
     for (const std::string& source : sources) {
         zeb::Conversion conversion = zeb::convert_source(source);
+        EXPECT_EQ(conversion.encoding, zeb::SourceEncoding::shift_jis) << source;
         ASSERT_EQ(conversion.refusal, "");
         EXPECT_EQ(zeb::check_round_trip(source, conversion), "") << source;
     }
+}
+
+TEST(RoundTrip, AUtf8TableCutInsideCharactersGivesTheSourceBack) {
+    const std::string source =
+        "開始:\tcall\t十進数で画面の左上に表示する長い名前\r\n𠀋𠀋𠀋𠀋𠀋𠀋𠀋𠀋 dw 値\r\n\x1a";
+    zeb::Conversion conversion = zeb::convert_source(source);
+    ASSERT_EQ(conversion.refusal, "");
+    EXPECT_EQ(conversion.encoding, zeb::SourceEncoding::utf8);
+    EXPECT_EQ(conversion.record_count, 6);
+    EXPECT_EQ(zeb::check_round_trip(source, conversion), "");
 }
 
 TEST(RoundTrip, NamesTheFirstLineMoxiWouldChange) {

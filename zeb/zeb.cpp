@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "zeb/conversion.h"
-#include "zeb/round_trip.h"
 #include "platform/file_write.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
+#include "zeb/conversion.h"
+#include "zeb/round_trip.h"
 
 namespace zeb {
 
@@ -64,6 +64,10 @@ int convert_standard_input(const char* table_name) {
     if (!conversion.refusal.empty()) {
         write_note(conversion.refusal);
         return 1;
+    }
+    if (conversion.encoding == SourceEncoding::utf8) {
+        write_note(
+            "the source is UTF-8: its identifiers are read as UTF-8, and the table is UTF-8");
     }
     for (const std::string& note : noted_differences(source)) write_note(note);
     if (!write_file(table_name, conversion.table)) return 1;
