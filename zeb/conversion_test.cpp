@@ -90,8 +90,8 @@ TEST(Conversion, KeepsTheAssemblersSyntax) {
         {"チ within backquotes", sjis("db `チ`,値\r\n"), sjis("db `チ`,値\r\n"), ""},
         {"チ outside strings opens none", sjis("チェック:\tdb\t'x',値\r\n"),
          "_KNJ_000:\tdb\t'x',_KNJ_001\r\n", sjis("チェック\r\n値\r\n")},
-        {"a second byte 0x60 of a non-letter", sjis("〜値 ; `"), sjis("〜_KNJ_000 ; `"),
-         sjis("値\r\n")},
+        {"a second byte 0x60 of a non-letter", "\x81\x60" + sjis("値 ; `"),
+         "\x81\x60" + sjis("_KNJ_000 ; `"), sjis("値\r\n")},  // 〜
         {"a backslash before the line end", sjis("db `x\\\r\n値"), sjis("db `x\\\r\n_KNJ_000"),
          sjis("値\r\n")},
         {"a quote within backquotes", sjis("db `'`,値,'`'"), sjis("db `'`,_KNJ_000,'`'"),
