@@ -195,10 +195,9 @@ std::string table_encoding_refusal(std::string_view table, std::string_view sour
         }
         at = end + 1;
     }
-    return "line " + std::to_string(line) +
-           (table_encoding == SourceEncoding::utf8
-                ? ": the table is UTF-8 and the source Shift-JIS"
-                : ": the table is Shift-JIS and the source UTF-8") +
+    return "line " + std::to_string(line) + " of the table: " +
+           (table_encoding == SourceEncoding::utf8 ? "UTF-8 where the source is Shift-JIS"
+                                                   : "Shift-JIS where the source is UTF-8") +
            ", so that the same kanji would get two numbers";
 }
 

@@ -167,12 +167,13 @@ TEST(Conversion, ATableInTheOtherEncodingIsRefused) {
     const std::string why = ", so that the same kanji would get two numbers";
     const TableCase cases[] = {
         {"abc\r\n" + sjis("値\r\n"), "合計\r\n",
-         "line 2: the table is Shift-JIS and the source UTF-8" + why},
+         "line 2 of the table: Shift-JIS where the source is UTF-8" + why},
         {"x\r\n合計\r\n", sjis("値\r\n"),
-         "line 2: the table is UTF-8 and the source Shift-JIS" + why},
+         "line 2 of the table: UTF-8 where the source is Shift-JIS" + why},
         // Judged whole: a first line that happens to be UTF-8 (ﾐｶ) does not
         // make a Shift-JIS table UTF-8; the line named is the first that is not.
-        {sjis("ﾐｶ\r\n値\r\n"), "合計", "line 2: the table is Shift-JIS and the source UTF-8" + why},
+        {sjis("ﾐｶ\r\n値\r\n"), "合計",
+         "line 2 of the table: Shift-JIS where the source is UTF-8" + why},
         {sjis("値\r\n"), sjis("合計\r\n"), ""},
         {"値\r\n", "合計\r\n", ""},
         {"abc\r\n", "合計\r\n", ""},
