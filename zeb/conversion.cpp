@@ -36,10 +36,11 @@ bool holds_non_ascii(std::string_view text) {
 struct Converter {
     std::string_view source;
     Conversion& result;
-    // Keys are views into the source, which outlives the conversion.
+    // Keys are views into the source and the table's bytes, which outlive the conversion.
     std::unordered_map<std::string_view, std::string> placeholders;
     std::size_t at = 0;
     SourceEncoding encoding = SourceEncoding::shift_jis;
+    int over_line = 0;  // where the records first ran past the 1000
 };
 
 std::string placeholders_for(int first, int count) {
@@ -92,16 +93,18 @@ bool replace_identifier(Converter& c, std::string_view identifier) {
     auto known = c.placeholders.find(identifier);
     if (known == c.placeholders.end()) {
         int count = records_for(identifier.size());
-        if (c.result.record_count + count > max_records) {
-            c.result.refusal = "line " + std::to_string(line_of(c.source, c.at)) +
-                               ": more than 1000 records needed, MOXI holds 1000";
-            return false;
-        }
-        known = c.placeholders.emplace(identifier, placeholders_for(c.result.record_count, count))
-                    .first;
+        int first = c.result.record_count;
         c.result.record_count += count;
-        c.result.table.append(identifier);
-        c.result.table += "\r\n";
+        if (c.result.record_count > max_records) {
+            // Counted on to the end of the source, so that the refusal can say
+            // how many records it needs; nothing of it is kept.
+            if (c.over_line == 0) c.over_line = line_of(c.source, c.at);
+            known = c.placeholders.emplace(identifier, std::string()).first;
+        } else {
+            known = c.placeholders.emplace(identifier, placeholders_for(first, count)).first;
+            c.result.table.append(identifier);
+            c.result.table += "\r\n";
+        }
     }
     c.result.converted += known->second;
     return true;
@@ -166,6 +169,20 @@ std::string check_source(std::string_view source) {
     return std::string();
 }
 
+// The loaded table's identifiers keep their numbers, and its bytes stand
+// first in the new table.
+void start_from_table(Converter& c, const LoadedTable& table) {
+    c.result.table.reserve(table.bytes.size() + 2);
+    c.result.table.append(table.bytes);
+    if (table.needs_line_end) c.result.table += "\r\n";
+    c.result.record_count = table.record_count;
+    c.placeholders.reserve(table.identifiers.size());
+    for (const TableIdentifier& known : table.identifiers) {
+        c.placeholders.emplace(
+            known.text, placeholders_for(known.first_record, records_for(known.text.size())));
+    }
+}
+
 }  // namespace
 
 int records_for(std::size_t identifier_bytes) {
@@ -210,7 +227,7 @@ std::size_t end_mark_at(std::string_view source) {
     return mark;
 }
 
-Conversion convert_source(std::string_view whole_source) {
+Conversion convert_source(std::string_view whole_source, const LoadedTable& table) {
     Conversion result;
     result.refusal = check_source(whole_source);
     if (!result.refusal.empty()) return result;
@@ -218,7 +235,8 @@ Conversion convert_source(std::string_view whole_source) {
     // The end-of-file mark and what follows it go over as they stand.
     std::string_view source = whole_source.substr(0, end_mark_at(whole_source));
     result.encoding = judged_encoding(whole_source);
-    Converter c{source, result, {}, 0, result.encoding};
+    Converter c{source, result, {}, 0, result.encoding, 0};
+    start_from_table(c, table);
     while (c.at < source.size()) {
         switch (byte_kind(source[c.at], c.encoding)) {
             case ByteKind::other:
@@ -242,6 +260,13 @@ Conversion convert_source(std::string_view whole_source) {
                 break;
             }
         }
+    }
+    if (c.over_line != 0) {
+        result.refusal = "line " + std::to_string(c.over_line) + ": the table holds " +
+                         std::to_string(table.record_count) + " records and the source needs " +
+                         std::to_string(result.record_count - table.record_count) +
+                         " more, MOXI holds 1000";
+        return refused(result);
     }
     result.converted.append(whole_source.substr(source.size()));
     return result;

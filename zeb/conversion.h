@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "zeb/identifier_chars.h"
+#include "zeb/loaded_table.h"
 
 namespace zeb {
 
@@ -14,8 +15,10 @@ constexpr int max_records = 1000;
 
 struct Conversion {
     std::string converted;
-    std::string table;  // one identifier a line, CR LF, in number order
-    int record_count = 0;
+    // The whole table: the loaded one's bytes as they stood, then one new
+    // identifier a line, CR LF, in number order.
+    std::string table;
+    int record_count = 0;                                 // the whole table's
     SourceEncoding encoding = SourceEncoding::shift_jis;  // the source's, and the table's
     // Empty when converted; else why not, one line that names the line number.
     std::string refusal;
@@ -42,10 +45,13 @@ std::size_t end_mark_at(std::string_view source);
 // is not ASCII; comments and quoted strings stay as they are. Distinct
 // identifiers take record numbers in order of first appearance, one
 // placeholder a record, so that one longer than 28 bytes comes back whole.
+// An identifier the table holds keeps its numbers; a new one takes the next.
+// More than 1000 records in all is refused with the counts, once the whole
+// source is scanned, before anything is converted.
 // The source is read in its judged encoding, and the table takes its bytes.
 // Strings are quoted as nasm, TASM and MASM quote them ('…', "…", `…`), and
 // the leading @ of a run stay in front of its placeholder. The source is
 // converted up to its end-of-file mark; the mark and what follows go over.
-Conversion convert_source(std::string_view source);
+Conversion convert_source(std::string_view source, const LoadedTable& table = LoadedTable());
 
 }  // namespace zeb

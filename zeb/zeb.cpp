@@ -7,6 +7,7 @@
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 #include "zeb/conversion.h"
+#include "zeb/loaded_table.h"
 #include "zeb/round_trip.h"
 
 namespace zeb {
@@ -24,6 +25,8 @@ const char help_text[] =
     "name stay in front of its placeholder. A source that is valid UTF-8 is read as\n"
     "UTF-8, and its table is UTF-8. Nothing is written when MOXI could not give the\n"
     "source back byte for byte; the reason goes to standard error.\n"
+    "An existing TABLE is extended: its identifiers keep their numbers, so that\n"
+    "every source of a program shares one table. Runs side by side wait in turn.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -56,25 +59,44 @@ void show_usage() {
         "ZEB\x95\xcf\x8a\xb7\x91\x4f\xcc\xa7\xb2\xd9\x96\xbc");
 }
 
-// Sources are small: read whole, so that nothing is written before the
-// conversion is known to come back.
-int convert_standard_input(const char* table_name) {
-    std::string source;
-    if (!read_standard_input(source)) return 1;
-    Conversion conversion = convert_source(source);
+// Refused: one line on standard error, nothing written.
+int refuse(const std::string& refusal) {
+    write_note(refusal);
+    return 1;
+}
+
+// Under the table's lock: the table as it stands, extended by what the source
+// adds, written back only when the source adds something, so that a run on an
+// unchanged source leaves the table's time stamp (and make) alone.
+int convert_with_table(std::string_view source, FileUpdate& update) {
+    LoadedTable table = load_table(update.bytes);
+    if (table.refusal.empty()) table.refusal = table_encoding_refusal(update.bytes, source);
+    if (!table.refusal.empty()) return refuse(update.path + ": " + table.refusal);
+    Conversion conversion = convert_source(source, table);
     if (conversion.refusal.empty()) conversion.refusal = check_round_trip(source, conversion);
-    if (!conversion.refusal.empty()) {
-        write_note(conversion.refusal);
-        return 1;
-    }
+    if (!conversion.refusal.empty()) return refuse(conversion.refusal);
     if (conversion.encoding == SourceEncoding::utf8) {
         write_note(
             "the source is UTF-8: its identifiers are read as UTF-8, and the table is UTF-8");
     }
     for (const std::string& note : noted_differences(source)) write_note(note);
-    if (!write_file(table_name, conversion.table)) return 1;
+    bool adds = !update.exists || conversion.record_count > table.record_count;
+    if (adds && !replace_updated_file(update, conversion.table)) return 1;
     write_standard_output(conversion.converted);
     return 0;
+}
+
+// Sources are small: read whole, so that nothing is written before the
+// conversion is known to come back. The lock is taken after the read, so
+// that a slow pipe holds up no other run.
+int convert_standard_input(const char* table_name) {
+    std::string source;
+    if (!read_standard_input(source)) return 1;
+    FileUpdate update;
+    if (!begin_file_update(table_name, update)) return 1;
+    int status = convert_with_table(source, update);
+    end_file_update(update);
+    return status;
 }
 
 }  // namespace
