@@ -215,8 +215,11 @@ void take_host_status(int directory, ListedEntry& entry) {
     struct stat status;
     if (fd < 0 || fstatat(fd, entry.record.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone since the listing was read: found by no search.
-        if (fd >= 0 && errno != ENOENT)
-            report_host_problem(host_path_text(directory, entry.record.name), errno);
+        if (fd >= 0 && errno != ENOENT) {
+            ProblemKind kind =
+                entry.kind == EntryKind::directory ? ProblemKind::directory : ProblemKind::file;
+            report_host_problem(host_path_text(directory, entry.record.name), errno, kind);
+        }
         entry.kind = EntryKind::system;
         return;
     }

@@ -16,6 +16,7 @@ const char* program_name_text = "dos";
 std::atomic<int> problems{0};
 thread_local std::string* held_problems = nullptr;
 thread_local std::string last_reason;
+thread_local std::vector<HostProblem>* kept_problems = nullptr;
 
 void write_to_stderr(std::string_view line) {
     int ignored = 0;
@@ -34,7 +35,7 @@ std::string program_line(std::string_view text) {
 
 void set_program_name(const char* program_name) { program_name_text = program_name; }
 
-void report_host_problem_text(std::string_view what, std::string_view reason) {
+void report_host_problem_text(std::string_view what, std::string_view reason, ProblemKind kind) {
     std::string line = program_line(what);
     line.pop_back();
     line += ": ";
@@ -47,13 +48,22 @@ void report_host_problem_text(std::string_view what, std::string_view reason) {
     }
     ++problems;
     last_reason.assign(reason.data(), reason.size());
+    if (kept_problems != nullptr) {
+        kept_problems->push_back(HostProblem{kind, std::string(what), last_reason});
+    }
 }
 
-void report_host_problem(std::string_view what, int error_number) {
+void report_host_problem(std::string_view what, int error_number, ProblemKind kind) {
     // The host ran out of memory for the program (a directory stream's buffer):
     // the same end as for the program's own allocations.
     if (error_number == ENOMEM) end_out_of_memory();
-    report_host_problem_text(what, error_reason(error_number));
+    report_host_problem_text(what, error_reason(error_number), kind);
+}
+
+std::vector<HostProblem>* keep_host_problems(std::vector<HostProblem>* kept) {
+    std::vector<HostProblem>* previous = kept_problems;
+    kept_problems = kept;
+    return previous;
 }
 
 void fail_on_output(int error_number) {
