@@ -68,6 +68,7 @@ TEST(HostProblems, UnreadableDirectoriesAndFilesAreReportedAndTheRunGoesOn) {
               "\f   \r\n\\Z\\Z.ASM\r\n      1: z\r\n");
 }
 
+// Known by device and inode on POSIX, by volume and file index on Windows.
 TEST(HostProblems, TheProgramsOwnOutputFileIsNeverFound) {
     TempTree tree;
     tree.write("A.TXT", "a\n");
@@ -76,6 +77,7 @@ TEST(HostProblems, TheProgramsOwnOutputFileIsNeverFound) {
     options.stdout_path = tree.path("LIST.TXT");
     RunResult result = run_program(DUNEX_PATH, {"*.TXT"}, options);
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(read_file(tree.path("LIST.TXT")), "\f   \r\n\\A.TXT\r\n      1: a\r\n");
 }
 
