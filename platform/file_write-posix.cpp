@@ -46,8 +46,14 @@ bool write_file(std::string_view path, std::string_view bytes) {
     if (!find_write_target(path, directory, name)) return false;
     std::string target = join_host_path(directory.path, name);
     // Hidden, so that a walk running beside never lists it.
-    std::string temporary = join_host_path(directory.path, ".dostools-XXXXXX");
+    const std::string pattern = join_host_path(directory.path, ".dostools-XXXXXX");
+    std::string temporary = pattern;
     int fd = mkstemp(temporary.data());
+    // Out of descriptors, the walk's own, held for speed, are given back for it.
+    if (fd < 0 && out_of_descriptors(errno)) {
+        temporary = pattern;
+        fd = mkstemp(temporary.data());
+    }
     if (fd < 0) return fail(path, errno);
     bool written =
         fchmod(fd, 0666 & ~process_umask()) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
