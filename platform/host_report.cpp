@@ -35,8 +35,31 @@ std::string program_line(std::string_view text) {
 
 void set_program_name(const char* program_name) { program_name_text = program_name; }
 
+std::string path_for_message(std::string_view path) {
+    static const char hex_digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(path.size());
+    for (char c : path) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else {
+            shown += "\\x";
+            shown += hex_digits[byte >> 4];
+            shown += hex_digits[byte & 0x0F];
+        }
+    }
+    return shown;
+}
+
 void report_host_problem_text(std::string_view what, std::string_view reason, ProblemKind kind) {
-    std::string line = program_line(what);
+    std::string line = program_line(path_for_message(what));
     line.pop_back();
     line += ": ";
     line.append(reason.data(), reason.size());
