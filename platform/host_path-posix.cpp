@@ -30,29 +30,22 @@ bool is_regular(int fd, const std::string& shown) {
     return false;
 }
 
-// The drive root's descriptor may be given back for the open's own.
-int open_from_drive_root(const std::string& shown, int flags) {
-    int fd = open_beneath(directory_fd(drive_root), shown.c_str() + 2, flags);
+// From the drive root in one call that follows no link; the drive root's own
+// descriptor may be given back for the file's. False where the host has no such
+// open; otherwise fd and error_number are the answer.
+bool open_from_drive_root(const std::string& shown, int flags, int& fd, int& error_number) {
+    fd = open_beneath(directory_fd(drive_root), shown.c_str() + 2, flags);
     if (fd < 0 && out_of_descriptors(errno)) {
         fd = open_beneath(directory_fd(drive_root), shown.c_str() + 2, flags);
     }
-    return fd;
+    error_number = errno;
+    return fd >= 0 || errno != ENOSYS;
 }
 
-// A found file whose directory has no descriptor open (vimro opens its files in
-// name order, long after the walk) is opened from the drive root in one call
-// that follows no link, rather than by reopening every directory above it; so
-// is one whose directory's descriptor had to be given back for it.
-// shown is the path as host_path_text gives it: "./" and the path below the drive root.
-int open_file(int directory, const std::string& name, const std::string& shown, int flags,
-              int& error_number) {
-    bool beneath =
-        (flags & O_NOFOLLOW) != 0 && !in_host_tree(directory) && shown.size() - 2 < PATH_MAX;
-    if (beneath && !descriptor_is_open(directory)) {
-        int fd = open_from_drive_root(shown, flags);
-        error_number = errno;
-        if (fd >= 0 || errno != ENOSYS) return fd;
-    }
+// From the directory's descriptor; every other directory's may be given back
+// for the file's. error_number -1: the directory refused its descriptor and
+// has been reported.
+int open_from_directory(int directory, const std::string& name, int flags, int& error_number) {
     int at = directory_fd(directory);
     if (at == no_descriptor) {
         error_number = -1;
@@ -61,18 +54,27 @@ int open_file(int directory, const std::string& name, const std::string& shown, 
     int fd = openat(at, name.c_str(), flags);
     if (fd < 0 && out_of_descriptors(errno, directory)) fd = openat(at, name.c_str(), flags);
     error_number = errno;
-    if (fd < 0 && out_of_descriptors(errno)) {
-        // The directory's own descriptor given back too: the drive root's
-        // stands in by the working directory, any other one is reached again.
-        fd = beneath ? open_from_drive_root(shown, flags) : -1;
-        if (fd >= 0 || errno != ENOSYS) error_number = errno;
-        at = fd < 0 ? directory_fd(directory) : no_descriptor;
-        if (at != no_descriptor) {
-            fd = openat(at, name.c_str(), flags);
-            error_number = errno;
-        }
-    }
     return fd;
+}
+
+// A found file whose directory has no descriptor open (vimro opens its files in
+// name order, long after the walk) is opened from the drive root rather than by
+// reopening every directory above it; so is one for which its directory's own
+// descriptor had to be given back. shown is the path as host_path_text gives
+// it: "./" and the path below the drive root.
+int open_file(int directory, const std::string& name, const std::string& shown, int flags,
+              int& error_number) {
+    bool beneath =
+        (flags & O_NOFOLLOW) != 0 && !in_host_tree(directory) && shown.size() - 2 < PATH_MAX;
+    int fd = -1;
+    if (beneath && !descriptor_is_open(directory) &&
+        open_from_drive_root(shown, flags, fd, error_number)) {
+        return fd;
+    }
+    fd = open_from_directory(directory, name, flags, error_number);
+    if (fd >= 0 || !out_of_descriptors(error_number)) return fd;
+    if (beneath && open_from_drive_root(shown, flags, fd, error_number)) return fd;
+    return open_from_directory(directory, name, flags, error_number);
 }
 
 }  // namespace
