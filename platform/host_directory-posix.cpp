@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +34,23 @@ struct OpenDirectory {
 
 // A walk needs the descriptors of the directory it searches and of the one it
 // is about to enter; a few more spare reopening a chain when it climbs back.
-// When the host runs out of descriptors the cache gives its own back and
-// holds half as many from then on, so that a low limit is not met again and again.
+// The cache holds at most a quarter of the descriptors the process may have,
+// so that it never crowds out the files the program opens. When the host runs
+// out of descriptors all the same, the cache gives its own back and holds half
+// as many from then on, so that the limit is not met again and again.
 constexpr std::size_t most_descriptors = 32;
 constexpr std::size_t fewest_descriptors = 2;
-std::size_t descriptor_limit = most_descriptors;
+
+std::size_t first_descriptor_limit() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return most_descriptors;
+    }
+    return std::clamp(static_cast<std::size_t>(limit.rlim_cur / 4), fewest_descriptors,
+                      most_descriptors);
+}
+
+std::size_t descriptor_limit = first_descriptor_limit();
 
 void close_descriptor(OpenDirectory& directory) {
     if (directory.stream != nullptr) {
@@ -334,5 +347,5 @@ void forget_host_directories() {
     for (OpenDirectory& d : open_directories.list) close_descriptor(d);
     open_directories.list.clear();
     cached.clear();
-    descriptor_limit = most_descriptors;
+    descriptor_limit = first_descriptor_limit();
 }

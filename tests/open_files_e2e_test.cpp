@@ -10,6 +10,14 @@
 
 namespace {
 
+// The sanitizers' runtime tests memory through a pipe of its own, beside the
+// two directories the walk keeps open at the least.
+#ifdef __SANITIZE_ADDRESS__
+constexpr unsigned runtime_descriptors = 4;
+#else
+constexpr unsigned runtime_descriptors = 0;
+#endif
+
 // 60 levels with a file at each, and every tenth level a side directory, so
 // that the walk climbs back up and enters another directory below one it gave back.
 void write_deep_tree(const TempTree& tree) {
@@ -73,7 +81,7 @@ TEST(OpenFiles, EachProgramNeedsOneDescriptorBesidesItsStandardStreams) {
         RunResult unlimited = run_program(c.program, c.arguments, options);
         ASSERT_EQ(unlimited.status, 0) << c.program << unlimited.err;
         std::string written = read_file(tree.path("L1/OUT.TXT"));
-        options.open_files = 4;
+        options.open_files = 4 + runtime_descriptors;
         RunResult limited = run_on_every_cpu_and_one(c.program, c.arguments, options);
         EXPECT_EQ(limited.status, 0) << c.program;
         EXPECT_EQ(limited.err, "") << c.program;
