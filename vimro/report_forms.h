@@ -10,7 +10,7 @@
 
 #include "platform/host_problem.h"
 #include "vimro/file_list.h"
-#include "vimro/line_report.h"
+#include "vimro/line_count.h"
 
 namespace vimro {
 
