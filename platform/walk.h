@@ -45,7 +45,8 @@ struct Walk {
     const std::string* directory_text = nullptr;
     const SearchRecord* record = nullptr;  // the file found
     const HostProblem* problem = nullptr;  // the problem met, valid until the next step
-    // The problems the last search reported, told one by one before its result.
+    // The problems the last search reported, told one by one before its result,
+    // which waits meanwhile: whether it found an entry.
     std::vector<HostProblem> problems;
     std::size_t problems_told = 0;
     bool result_held = false;
