@@ -307,6 +307,17 @@ int directory_fd(int directory) {
     return open_chain(directory);
 }
 
+int duplicate_directory_fd(int directory) {
+    int at = directory_fd(directory);
+    if (at == no_descriptor) return no_descriptor;
+    auto copy = [](int fd) {
+        return fd == AT_FDCWD ? open(".", root_flags) : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    };
+    int own = copy(at);
+    if (own < 0 && out_of_descriptors(errno, directory)) own = copy(at);
+    return own < 0 ? -2 : own;
+}
+
 void take_drive_root() {
     directory_node(drive_root);
     if (held(drive_root).fd == no_descriptor) held(drive_root).fd = open(".", root_flags);

@@ -98,6 +98,12 @@ bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
 // negative too: only no_descriptor means none.
 constexpr int no_descriptor = -1;
 int directory_fd(int directory);
+
+// POSIX only: a descriptor of the caller's own for the directory, which the
+// cache never closes (the working directory, standing in for the drive root's,
+// opened anew). no_descriptor when the directory has been reported; -2 with
+// errno when the copy could not be had.
+int duplicate_directory_fd(int directory);
 bool descriptor_is_open(int directory);
 
 // At start: on POSIX the working directory's descriptor, taken before anything

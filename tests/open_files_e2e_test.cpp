@@ -56,9 +56,10 @@ TEST(OpenFiles, ADeepTreeIsWalkedToItsEndUnderSixteenDescriptors) {
     }
 }
 
-// Four descriptors: the standard three and one for the program's own file.
-// The walk, the table, the written table all make do with it.
-TEST(OpenFiles, EachProgramNeedsOneDescriptorBesidesItsStandardStreams) {
+// The standard three and as many as the program's own files need: one for the
+// walk, the listed file, the table; three for the written table (its
+// directory, the directory's lock and the temporary file).
+TEST(OpenFiles, EachProgramNeedsNoMoreDescriptorsThanItsOwnFiles) {
     TempTree tree;
     write_deep_tree(tree);
     tree.write("T.TXT", "ZERO\nONE\n");
@@ -67,12 +68,13 @@ TEST(OpenFiles, EachProgramNeedsOneDescriptorBesidesItsStandardStreams) {
         const char* program;
         std::vector<std::string> arguments;
         std::string input;
+        unsigned own_files;
     };
     const Case cases[] = {
-        {VIMRO_PATH, {"*.ASM"}, ""},
-        {DUNEX_PATH, {"-2", "*.ASM"}, ""},
-        {MOXI_PATH, {"t.txt"}, "_KNJ_001 _KNJ_000\n"},
-        {ZEB_PATH, {"L1\\OUT.TXT"}, source},
+        {VIMRO_PATH, {"*.ASM"}, "", 1},
+        {DUNEX_PATH, {"-2", "*.ASM"}, "", 1},
+        {MOXI_PATH, {"t.txt"}, "_KNJ_001 _KNJ_000\n", 1},
+        {ZEB_PATH, {"L1\\OUT.TXT"}, source, 3},
     };
     for (const Case& c : cases) {
         RunOptions options;
@@ -81,7 +83,7 @@ TEST(OpenFiles, EachProgramNeedsOneDescriptorBesidesItsStandardStreams) {
         RunResult unlimited = run_program(c.program, c.arguments, options);
         ASSERT_EQ(unlimited.status, 0) << c.program << unlimited.err;
         std::string written = read_file(tree.path("L1/OUT.TXT"));
-        options.open_files = 4 + runtime_descriptors;
+        options.open_files = 3 + c.own_files + runtime_descriptors;
         RunResult limited = run_on_every_cpu_and_one(c.program, c.arguments, options);
         EXPECT_EQ(limited.status, 0) << c.program;
         EXPECT_EQ(limited.err, "") << c.program;
