@@ -10,12 +10,13 @@
 
 namespace {
 
-// The sanitizers' runtime tests memory through a pipe of its own, beside the
-// two directories the walk keeps open at the least.
+// The sanitizers' runtime tests memory through a pipe of its own, and does so
+// as each worker starts: a sanitized run has two descriptors more, and counts
+// on one CPU where descriptors are as few as a program's own files need.
 #ifdef __SANITIZE_ADDRESS__
-constexpr unsigned runtime_descriptors = 4;
+constexpr bool sanitized = true;
 #else
-constexpr unsigned runtime_descriptors = 0;
+constexpr bool sanitized = false;
 #endif
 
 // 60 levels with a file at each, and every tenth level a side directory, so
@@ -83,7 +84,8 @@ TEST(OpenFiles, EachProgramNeedsNoMoreDescriptorsThanItsOwnFiles) {
         RunResult unlimited = run_program(c.program, c.arguments, options);
         ASSERT_EQ(unlimited.status, 0) << c.program << unlimited.err;
         std::string written = read_file(tree.path("L1/OUT.TXT"));
-        options.open_files = 3 + c.own_files + runtime_descriptors;
+        options.open_files = 3 + c.own_files + (sanitized ? 2 : 0);
+        if (sanitized) options.cpus = {first_usable_cpu()};
         RunResult limited = run_on_every_cpu_and_one(c.program, c.arguments, options);
         EXPECT_EQ(limited.status, 0) << c.program;
         EXPECT_EQ(limited.err, "") << c.program;
