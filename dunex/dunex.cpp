@@ -33,11 +33,12 @@ const char help_text[] =
     "Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in UTF-8.\n"
     "The manual page: man dunex\n";
 
+// Each argument as a path shows on standard error, so that the note stays one line.
 std::string joined(const std::vector<std::string_view>& arguments) {
     std::string text;
     for (std::string_view argument : arguments) {
         if (!text.empty()) text += ' ';
-        text.append(argument.data(), argument.size());
+        text += path_for_message(argument);
     }
     return text;
 }

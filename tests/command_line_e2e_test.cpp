@@ -16,7 +16,8 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAsTheOnlyArgument) {
     const struct {
         const char* path;
         std::string name;
-    } programs[] = {{VIMRO_PATH, "vimro"}, {DUNEX_PATH, "dunex"}, {MOXI_PATH, "MOXI"}, {ZEB_PATH, "ZEB"}};
+    } programs[] = {
+        {VIMRO_PATH, "vimro"}, {DUNEX_PATH, "dunex"}, {MOXI_PATH, "MOXI"}, {ZEB_PATH, "ZEB"}};
     for (const auto& program : programs) {
         RunResult help = run_in(tree.root(), program.path, {"--help"}, "not read\n");
         EXPECT_EQ(help.status, 0) << program.name;
@@ -102,6 +103,10 @@ TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {
         EXPECT_EQ(result.out, c.out) << c.arguments[0];
         EXPECT_EQ(result.err, c.err) << c.arguments[0];
     }
+    // A pattern's control bytes escaped, so that the note stays one line.
+    if (!posix_host()) return;
+    RunResult shifted = run_in(tree.root(), DUNEX_PATH, {"X\n\t\x7f.C", "-30"});
+    EXPECT_EQ(shifted.err, "dunex: searched -30; skipped X\\n\\t\\x7f.C" + why);
 }
 
 }  // namespace

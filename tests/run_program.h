@@ -13,10 +13,10 @@ struct RunOptions {
     bool append_stdout = false;  // stdout_path opened as ">>" opens it, not as ">"
     std::vector<int> closed;     // standard descriptors the child starts with closed
     std::size_t address_space_limit = 0;  // the child's RLIMIT_AS in bytes; 0: none
-    unsigned descriptor_limit = 0;        // the child's RLIMIT_NOFILE; 0: none
     bool unprivileged = false;            // run as uid/gid 65534 when the test runs as root
     unsigned time_limit = 60;             // seconds before the child is ended by SIGALRM
     unsigned stack_kib = 0;               // the child's stack limit; 0 leaves it as it is
+    unsigned open_files = 0;              // RLIMIT_NOFILE, only 0, 1 and 2 open; 0: as it is
     std::vector<int> cpus;                // the CPUs the child may run on; empty: those of the test
     bool utf8_arguments = false;          // Windows: the arguments are UTF-8, not code page 932
 };
@@ -24,7 +24,7 @@ struct RunOptions {
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;  // the exit status, or 128 + the signal
+    int status = -1;                  // the exit status, or 128 + the signal
     bool allocation_refused = false;  // run_linked: one was refused, and the run went on
 };
 

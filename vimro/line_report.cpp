@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "vimro/counted_files.h"
-#include "vimro/report_forms.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
+#include "vimro/counted_files.h"
+#include "vimro/report_forms.h"
 
 namespace vimro {
 
@@ -82,11 +82,15 @@ void write_total(FormWriter& writer, const LineCounts& total) {
 
 }  // namespace
 
-void report_line_counts(const FileList& list, ReportForm form) {
+void report_line_counts(const FileList& list, ReportForm form,
+                        const std::vector<HostProblem>& walk_problems) {
     FormWriter writer;
     writer.form = form;
     RowText text;
     write_header(writer);
+    for (const HostProblem& problem : walk_problems) {
+        form_error(writer, problem.path, problem.reason, problem.kind);
+    }
     FileCounting counting;
     start_counting(counting, list);
     LineCounts total;

@@ -3,14 +3,18 @@
 // designed report's header, rows and total row, or the forms for programs.
 #pragma once
 
+#include <vector>
+
+#include "platform/host_problem.h"
 #include "vimro/file_list.h"
 #include "vimro/report_forms.h"
 
 namespace vimro {
 
 // Counts every file of the list and writes the header, one row per file that
-// was read in list order, and the total, in form; JSON lists the files that
-// could not be read after the total.
-void report_line_counts(const FileList& list, ReportForm form);
+// was read in list order, and the total, in form; JSON lists after the total
+// the walk's problems, then the files that could not be read.
+void report_line_counts(const FileList& list, ReportForm form,
+                        const std::vector<HostProblem>& walk_problems = {});
 
 }  // namespace vimro

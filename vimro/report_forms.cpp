@@ -145,7 +145,9 @@ void json_end(const FormWriter& writer, const LineCounts& total, std::string& ou
     out += "},\n\"errors\": [";
     for (std::size_t k = 0; k < writer.errors.size(); ++k) {
         out += k == 0 ? "\n" : ",\n";
-        out += "{\"path\": ";
+        out += "{\"kind\": ";
+        out += writer.errors[k].kind == ProblemKind::directory ? "\"directory\"" : "\"file\"";
+        out += ", \"path\": ";
         append_json_string(writer.errors[k].path, out);
         out += ", \"reason\": ";
         append_json_string(writer.errors[k].reason, out);
@@ -240,9 +242,10 @@ void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& coun
     ++writer.rows;
 }
 
-void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason) {
+void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason,
+                ProblemKind kind) {
     if (writer.form != ReportForm::json) return;  // CSV has rows only: standard error tells
-    FormError error{std::string(), as_utf8(reason.empty() ? unknown_reason : reason)};
+    FormError error{kind, std::string(), as_utf8(reason.empty() ? unknown_reason : reason)};
     append_path_as_utf8(host_path, error.path);
     writer.errors.push_back(std::move(error));
 }

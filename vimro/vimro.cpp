@@ -1,13 +1,15 @@
 #include "vimro/vimro.h"
 
 #include <string>
+#include <vector>
 
-#include "vimro/file_collection.h"
-#include "vimro/file_list.h"
-#include "vimro/line_report.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
+#include "vimro/file_collection.h"
+#include "vimro/file_list.h"
+#include "vimro/line_report.h"
+#include "vimro/report_forms.h"
 
 namespace vimro {
 
@@ -31,8 +33,8 @@ const char help_text[] =
     "pattern is counted.\n"
     "\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
-    "             object with the files, the total and the files that could\n"
-    "             not be read, no progress line\n"
+    "             object with the files, the total and the directories and\n"
+    "             files that could not be read, no progress line\n"
     "  --csv      write the rows as CSV: a header row, then one row per file,\n"
     "             UTF-8 with CR LF line ends\n"
     "  --help     show this help and exit\n"
@@ -93,8 +95,11 @@ int vimro_main(int argc, char** argv) {
     if (!start_file_list(list)) end_out_of_memory();
     ArgumentSplit split = split_argument(argv[pattern_index]);
     if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
-    report_line_counts(list, form);
+    std::vector<HostProblem> walk_problems;  // --json lists them with the files' own
+    if (!collect_files(split.dir_text, split.file_pattern, list, &walk_problems)) {
+        end_out_of_memory();
+    }
+    report_line_counts(list, form, walk_problems);
     return 0;
 }
 
