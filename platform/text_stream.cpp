@@ -188,6 +188,12 @@ bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_mi
     file.name = std::move(shown);
     if (handle == no_handle) {
         file.problem = last_problem_reason();
+        // A refusal with nothing reported is a directory that the host's open
+        // itself refused (Windows); POSIX opens one, and its first read tells.
+        if (found == Lookup::refused && file.problem.empty() && reports_directory(when_missing)) {
+            report_host_problem(file.name, EISDIR);
+            file.problem = last_problem_reason();
+        }
         return false;
     }
     file.handle = handle;

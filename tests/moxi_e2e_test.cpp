@@ -37,7 +37,13 @@ TEST(Moxi, AMissingCorrespondenceFileGivesBothMessagesAndStatusOne) {
     EXPECT_EQ(result.out, crlf(sjis("NO%sFILE.TXT はありません。\n"
                                     "漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n")));
     // Standard output is no terminal: the failure is told on standard error too.
-    EXPECT_EQ(result.err, "MOXI: ./NO%sFILE.TXT: No such file or directory\n");
+    if (posix_host()) {
+        EXPECT_EQ(result.err, "MOXI: ./NO%sFILE.TXT: No such file or directory\n");
+    } else {
+        EXPECT_EQ(result.err.rfind("MOXI: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("\\NO%sFILE.TXT: No such file or directory\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(Moxi, RestoresEveryLineOfStandardInput) {

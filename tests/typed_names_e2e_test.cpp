@@ -63,9 +63,14 @@ TEST(TypedNames, EachDirectoryIsSearchedByBothSplits) {
         json report = json::parse(vimro.out, nullptr, false);
         ASSERT_FALSE(report.is_discarded()) << c.title << "\n" << vimro.out;
         ASSERT_EQ(report["files"].size(), 2u) << c.title;
-        EXPECT_EQ(report["files"][0]["path_bytes"],
-                  hex((posix_host() ? "./" : "") + c.name + (posix_host() ? "/" : "\\") + "A.ASM"))
+        // The whole path on Windows ("N:\\..." as the host names the tree), below
+        // the working directory on POSIX.
+        std::string path_bytes = report["files"][0]["path_bytes"];
+        std::string expected = posix_host() ? hex("./" + c.name + "/A.ASM") : hex(c.name + "\\A.ASM");
+        EXPECT_EQ(path_bytes.substr(path_bytes.size() - std::min(path_bytes.size(), expected.size())),
+                  expected)
             << c.title;
+        if (posix_host()) EXPECT_EQ(path_bytes, expected) << c.title;
         EXPECT_EQ(report["total"]["total_lines"], 3) << c.title;
 
         RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"-G", argument});
