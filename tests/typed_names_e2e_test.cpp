@@ -66,16 +66,24 @@ TEST(TypedNames, EachDirectoryIsSearchedByBothSplits) {
         // The whole path on Windows ("N:\\..." as the host names the tree), below
         // the working directory on POSIX.
         std::string path_bytes = report["files"][0]["path_bytes"];
-        std::string expected = posix_host() ? hex("./" + c.name + "/A.ASM") : hex(c.name + "\\A.ASM");
-        EXPECT_EQ(path_bytes.substr(path_bytes.size() - std::min(path_bytes.size(), expected.size())),
-                  expected)
+        std::string expected =
+            posix_host() ? hex("./" + c.name + "/A.ASM") : hex(c.name + "\\A.ASM");
+        EXPECT_EQ(
+            path_bytes.substr(path_bytes.size() - std::min(path_bytes.size(), expected.size())),
+            expected)
             << c.title;
         if (posix_host()) EXPECT_EQ(path_bytes, expected) << c.title;
         EXPECT_EQ(report["total"]["total_lines"], 3) << c.title;
 
         RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"-G", argument});
         EXPECT_EQ(dunex.status, 0) << c.title;
-        EXPECT_EQ(dunex.err, "") << c.title;
+        // At most the one note of a run that counts the names written as stored
+        // into the Shift-JIS stream; no problem, no missing directory.
+        EXPECT_TRUE(dunex.err.empty() || (dunex.err.find('\n') == dunex.err.size() - 1 &&
+                                          dunex.err.find(" name") != std::string::npos &&
+                                          dunex.err.find("No such file") == std::string::npos &&
+                                          dunex.err.find("not reachable") == std::string::npos))
+            << c.title << ": " << dunex.err;
         // The file bytes pass unchanged, whatever the names' form.
         std::size_t first = dunex.out.find("\\A.ASM\r\n   \tnop\r\n");
         std::size_t second = dunex.out.find("\\SUB\\B.ASM\r\n   \tnop\r\n\tnop\r\n");
