@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vimro/file_list.h"
-#include "vimro/line_report.h"
+#include "vimro/line_count.h"
 #include "platform/text_stream.h"
 #include "platform/worker_threads.h"
 
