@@ -13,10 +13,12 @@ namespace dunex {
 namespace {
 
 void write_header(const std::string& directory_text, const std::string& name) {
-    out_byte('\f');
-    out_write("   ", 3);
-    out_printf("\n%s\\%s\n", directory_text.c_str(), name.c_str());
-    out_write("   ", 3);
+    out_page_break();
+    out_write("   \n", 4);
+    out_name(directory_text);
+    out_write("\\", 1);
+    out_name(name);
+    out_write("\n   ", 4);
 }
 
 // The file pass searches directory_text + name_pattern (which begins with its

@@ -15,6 +15,7 @@
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "platform/utf8.h"
 
 // This harness drives one program: its names, unqualified.
 using namespace dunex;
@@ -59,7 +60,7 @@ std::string model_listing(const std::string& raw, const ListingOptions& options)
             continue;
         }
         bool utf8 = shown.size() <= 65536 ? is_valid_utf8(shown)
-                                          : is_utf8_head(shown.substr(0, 65536), true);
+                                          : is_utf8_line_head(shown.substr(0, 65536), true);
         std::int64_t row_used = 0;
         for (std::size_t i = 0; i < shown.size();) {
             std::size_t length = model_char(shown, i, utf8);
