@@ -40,11 +40,12 @@ const char help_text[] =
 
 constexpr HostOption host_options[] = {utf8_option, sjis_option};
 
+// Each argument as a path shows on standard error, so that the note stays one line.
 std::string joined(const std::vector<std::string_view>& arguments) {
     std::string text;
     for (std::string_view argument : arguments) {
         if (!text.empty()) text += ' ';
-        text.append(argument.data(), argument.size());
+        text += path_for_message(argument);
     }
     return text;
 }

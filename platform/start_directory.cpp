@@ -30,16 +30,20 @@ int missing_reason(const ParsedPath& parsed) {
 
 }  // namespace
 
-bool check_start_directory(std::string_view search_path) {
+bool check_start_directory(std::string_view search_path, std::vector<HostProblem>* problems) {
+    std::vector<HostProblem>* kept = keep_host_problems(problems);
     ParsedPath parsed = parse_dos_path(search_path);
-    if (parsed.valid) {
-        int directory = -1;
-        Lookup found = resolve_directories(parsed, directory);
-        if (found == Lookup::found) return true;
-        if (found == Lookup::refused) return false;  // reported already
+    bool exists = false;
+    int directory = -1;
+    Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
+    if (found == Lookup::found) {
+        exists = true;
+    } else if (found == Lookup::missing) {  // a refused one is reported already
+        report_host_problem(shown_directory_part(parsed, search_path), missing_reason(parsed),
+                            ProblemKind::directory);
     }
-    report_host_problem(shown_directory_part(parsed, search_path), missing_reason(parsed));
-    return false;
+    keep_host_problems(kept);
+    return exists;
 }
 
 void note_no_match(std::string_view argument) {

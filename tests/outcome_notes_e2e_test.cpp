@@ -43,6 +43,13 @@ TEST(OutcomeNotes, AMissingStartDirectoryIsOneLineAndStatusOne) {
         // The designed report of an empty list, as for a search that finds nothing.
         EXPECT_EQ(run.out, empty_report) << c.argument;
     }
+    // The forms for programs list it with the problems of the walk.
+    RunResult json = run_in(tree.root(), VIMRO_PATH, {"--json", "NOPE\\*.ASM"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("{\"kind\": \"directory\", \"path\": \"" + shown("./NOPE", "NOPE") +
+                            "\", \"reason\": \"No such file or directory\"}"),
+              std::string::npos)
+        << json.out;
     // The directory exists: found, without a word on standard error.
     RunResult found = run_in(tree.root(), VIMRO_PATH, {"SUB\\*.ASM"});
     EXPECT_EQ(found.status, 0);

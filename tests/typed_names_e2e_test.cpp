@@ -72,7 +72,9 @@ TEST(TypedNames, EachDirectoryIsSearchedByBothSplits) {
             path_bytes.substr(path_bytes.size() - std::min(path_bytes.size(), expected.size())),
             expected)
             << c.title;
-        if (posix_host()) EXPECT_EQ(path_bytes, expected) << c.title;
+        if (posix_host()) {
+            EXPECT_EQ(path_bytes, expected) << c.title;
+        }
         EXPECT_EQ(report["total"]["total_lines"], 3) << c.title;
 
         RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"-G", argument});

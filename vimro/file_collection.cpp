@@ -44,11 +44,16 @@ ArgumentSplit split_argument(std::string_view argument) {
 
 // Every directory entered gets its text kept, also one in which nothing matches:
 // the entries of its files point to it.
-bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list) {
+bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
+                   std::vector<HostProblem>* problems) {
     Walk walk;
     walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"});
     const char* dir = nullptr;
     while (walk_next(walk)) {
+        if (walk.event == WalkEvent::host_problem) {
+            if (problems != nullptr) problems->push_back(*walk.problem);
+            continue;
+        }
         if (walk.event == WalkEvent::directory_entered) {
             dir = keep_dir_text(*walk.directory_text);
             if (dir == nullptr) return false;

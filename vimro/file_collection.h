@@ -4,7 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/host_problem.h"
 #include "vimro/file_list.h"
 
 namespace vimro {
@@ -23,8 +25,10 @@ struct ArgumentSplit {
 ArgumentSplit split_argument(std::string_view argument);
 
 // Collects the files of dir_text (empty or ending in a separator) matching
-// file_pattern, then walks each subdirectory, depth first.
+// file_pattern, then walks each subdirectory, depth first. The host problems
+// the walk meets (each also on standard error) are added to problems when given.
 // False when memory runs out.
-bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list);
+bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
+                   std::vector<HostProblem>* problems = nullptr);
 
 }  // namespace vimro

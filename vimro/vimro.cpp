@@ -1,6 +1,7 @@
 #include "vimro/vimro.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/host_options.h"
@@ -32,8 +33,8 @@ const char help_text[] =
     "\n"
     "The options go in front of PATTERN, in any order; -- ends them.\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
-    "             object with the files, the total and the files that could\n"
-    "             not be read, no progress line\n"
+    "             object with the files, the total and the directories and\n"
+    "             files that could not be read, no progress line\n"
     "  --csv      write the rows as CSV: a header row, then one row per file,\n"
     "             UTF-8 with CR LF line ends\n"
     "  --utf8     write the report in UTF-8 with the host's line ends\n"
@@ -100,14 +101,17 @@ int vimro_main(int argc, char** argv) {
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
     ArgumentSplit split = split_argument(argument);
-    bool start_exists = check_start_directory(split.dir_text + split.file_pattern);
+    std::vector<HostProblem> walk_problems;  // --json lists them with the files' own
+    bool start_exists = check_start_directory(split.dir_text + split.file_pattern, &walk_problems);
     if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
+    if (!collect_files(split.dir_text, split.file_pattern, list, &walk_problems)) {
+        end_out_of_memory();
+    }
     if (start_exists && list.head->size == 0) note_no_match(argument);
     if (form == ReportForm::designed) {
         report_line_counts(list);
     } else {
-        report_in_form(list, form);
+        report_in_form(list, form, walk_problems);
     }
     return 0;
 }
