@@ -25,12 +25,12 @@ void note_ignored_after_table(int argc, char** argv, int table_index) {
     int ignored = argc - table_index - 1;
     if (ignored <= 0) return;
     std::string text = "only the table ";
-    text += argv[table_index];
+    text += path_for_message(argv[table_index]);
     text += ignored == 1 ? " is read, ignored 1 more argument:" : " is read, ignored ";
     if (ignored > 1) text += std::to_string(ignored) + " more arguments:";
     for (int i = table_index + 1; i < argc; ++i) {
         text += ' ';
-        text += argv[i];
+        text += path_for_message(argv[i]);
     }
     if (standard_input_is_terminal()) {
         text += "; the input is read from this terminal (";

@@ -60,10 +60,11 @@ HostCommandLine scan_host_options(int argc, char** argv, std::span<const HostOpt
         if (!looks_like_option(word)) break;
         const HostOption* option = option_named(word, options);
         if (option == nullptr) {
-            return refused("unknown option " + std::string(word) + " (--help lists the options)");
+            return refused("unknown option " + path_for_message(word) +
+                           " (--help lists the options)");
         }
         if (option->takes_value) {
-            if (end + 1 >= argc) return refused(std::string(word) + " needs a value");
+            if (end + 1 >= argc) return refused(path_for_message(word) + " needs a value");
             ++end;
         }
     }
@@ -110,7 +111,7 @@ OutputForm output_form_given(const HostCommandLine& line) {
 }
 
 bool reject_option_value(std::string_view name, std::string_view why) {
-    std::string text(name);
+    std::string text = path_for_message(name);
     text += ": ";
     text.append(why.data(), why.size());
     write_note(text);

@@ -47,7 +47,6 @@ bool check_start_directory(std::string_view search_path, std::vector<HostProblem
 }
 
 void note_no_match(std::string_view argument) {
-    std::string text = "no file matches ";
-    text.append(argument.data(), argument.size());
+    std::string text = "no file matches " + path_for_message(argument);
     write_note(text);
 }

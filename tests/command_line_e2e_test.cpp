@@ -112,7 +112,10 @@ TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {
     // A pattern's control bytes escaped, so that the note stays one line.
     if (!posix_host()) return;
     RunResult shifted = run_in(tree.root(), DUNEX_PATH, {"X\n\t\x7f.C", "-30"});
-    EXPECT_EQ(shifted.err, "dunex: searched -30; skipped X\\n\\t\\x7f.C" + why);
+    EXPECT_EQ(shifted.err,
+              "dunex: searched -30; skipped X\\n\\t\\x7f.C" + why + "dunex: no file matches -30\n");
+    RunResult unmatched = run_in(tree.root(), DUNEX_PATH, {"X\n\t\x7f.C"});
+    EXPECT_EQ(unmatched.err, "dunex: no file matches X\\n\\t\\x7f.C\n");
 }
 
 }  // namespace
