@@ -16,7 +16,7 @@ namespace dunex {
 namespace {
 
 const char help_text[] =
-    "Usage: dunex [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
+    "Usage: dunex [--utf8 | --sjis] [--] [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
     "Lists every file that matches each PATTERN in its directory and in all\n"
     "directories below it, each after a form feed and a header line, every line\n"
     "with its number in front.\n"
@@ -24,14 +24,21 @@ const char help_text[] =
     "  -LINES     at most LINES lines of each file\n"
     "  -LCOLUMN   fold lines into rows of COLUMN bytes (also -l)\n"
     "  -G         no line numbers (also -g)\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
     "\n"
     "A PATTERN is a DOS path whose last part may hold the wildcards * and ?.\n"
     "Options go in front of the patterns (dunex -30 'src\\*.c'): the patterns are\n"
-    "the arguments after as many places as options were counted. The listing is\n"
-    "Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in UTF-8.\n"
-    "The manual page: man dunex\n";
+    "the arguments after as many places as options were counted.\n"
+    "\n"
+    "The host's options go first, in any order; -- ends them.\n"
+    "  --utf8     write the listing in UTF-8 with the host's line ends\n"
+    "  --sjis     write the listing in Shift-JIS with CR LF line ends\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Without --utf8 or --sjis the listing is Shift-JIS with CR LF line ends, and\n"
+    "a terminal whose locale is UTF-8 shows it in UTF-8. The manual page: man dunex\n";
+
+constexpr HostOption host_options[] = {utf8_option, sjis_option};
 
 // Each argument as a path shows on standard error, so that the note stays one line.
 std::string joined(const std::vector<std::string_view>& arguments) {
@@ -94,16 +101,24 @@ void show_usage() {
 }  // namespace
 
 int dunex_main(int argc, char** argv) {
-    if (answer_help_or_version(argc, argv, "dunex", help_text)) return 0;
-    if (argc < 2) {
+    HostCommandLine line = scan_host_options(argc, argv, host_options);
+    if (!line.valid) return 1;
+    if (answer_help_or_version(line, "dunex", help_text)) return 0;
+    set_output_form(output_form_given(line));
+    // The design's own command line, as if the host's options had not been typed.
+    int designed_argc = line.designed_argc;
+    char** designed_argv = line.designed_argv;
+    if (designed_argc < 2) {
         show_usage();
         return 0;
     }
     ListingOptions options;
-    int first_file_index = scan_options(argc, argv, options);
-    note_shifted_patterns(argc, argv, first_file_index);
+    int first_file_index = scan_options(designed_argc, designed_argv, options);
+    note_shifted_patterns(designed_argc, designed_argv, first_file_index);
     ListingState state;  // every file's listing shares its stream and buffers
-    for (int i = first_file_index; i < argc; ++i) list_file_argument(argv[i], options, state);
+    for (int i = first_file_index; i < designed_argc; ++i) {
+        list_file_argument(designed_argv[i], options, state);
+    }
     return 0;
 }
 

@@ -14,7 +14,11 @@ enum class LineEnds {
     keep_every_byte     // the file's bytes as they stand: the caller drops CRs and ends at 0x1A
 };
 
-enum class WhenMissing { report, quiet };
+// Whether a file that is not there (or is a directory) is reported: always;
+// never (the program says so itself); or only when standard output is not a
+// terminal, for a program whose own message goes to standard output, where
+// the person who typed the name does not see it.
+enum class WhenMissing { report, quiet, report_off_terminal };
 
 // An open that fails for want of descriptors (EMFILE, ENFILE) is reported, or
 // given back to a caller that holds others and can try again once it has

@@ -230,6 +230,7 @@ TEST(VimroForms, JsonAndCsvOfEveryTree) {
             err += "vimro: " + problem.path + ": " + problem.reason + "\n";
         }
         int status = c.errors.empty() ? 0 : 1;
+        if (c.csv_rows.empty() && c.errors.empty()) err = "vimro: no file matches *.ASM\n";
 
         RunResult as_json = run_form(tree, c, "--json");
         EXPECT_EQ(as_json.status, status) << c.title;
@@ -289,10 +290,11 @@ TEST(VimroForms, CommandLines) {
                   "pattern so that the shell does not expand it: vimro '*.asm'\n")
             << form;
     }
-    // Anything but the exact words is the designed report's pattern.
+    // Anything but the exact words is an unknown option in front of the pattern.
     RunResult other = run_in(tree.root(), VIMRO_PATH, {"--JSON", "*.ASM"});
-    EXPECT_EQ(other.out.rfind(crlf(sjis("ファイル名抽出中・・・\n")), 0), 0u);
-    EXPECT_NE(other.err.find("ignored 1 more argument"), std::string::npos);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(other.err, "vimro: unknown option --JSON (--help lists the options)\n");
 }
 
 }  // namespace

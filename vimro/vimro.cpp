@@ -5,6 +5,7 @@
 
 #include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/start_directory.h"
 #include "platform/std_output.h"
 #include "vimro/file_collection.h"
 #include "vimro/file_list.h"
@@ -20,9 +21,7 @@ const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
 
 const char help_text[] =
-    "Usage: vimro PATTERN\n"
-    "       vimro --json PATTERN\n"
-    "       vimro --csv PATTERN\n"
+    "Usage: vimro [--json | --csv] [--utf8 | --sjis] [--] PATTERN\n"
     "Counts the lines of assembler sources: every file that matches PATTERN in\n"
     "its directory and in all directories below it gets a row with its total\n"
     "lines, statements, comment lines, statements with a comment and blank\n"
@@ -32,16 +31,21 @@ const char help_text[] =
     "as 'src\\*.asm'. Quote it, so that the shell does not expand it: only one\n"
     "pattern is counted.\n"
     "\n"
+    "The options go in front of PATTERN, in any order; -- ends them.\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
     "             object with the files, the total and the directories and\n"
     "             files that could not be read, no progress line\n"
     "  --csv      write the rows as CSV: a header row, then one row per file,\n"
     "             UTF-8 with CR LF line ends\n"
+    "  --utf8     write the report in UTF-8 with the host's line ends\n"
+    "  --sjis     write the report in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "The report is Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in\n"
-    "UTF-8. The manual page: man vimro\n";
+    "Without --utf8 or --sjis the report is Shift-JIS with CR LF line ends, and\n"
+    "a terminal whose locale is UTF-8 shows it in UTF-8. The manual page: man vimro\n";
+
+constexpr HostOption host_options[] = {{"--json"}, {"--csv"}, utf8_option, sjis_option};
 
 // The pattern is counted by the first argument alone, as designed; a shell
 // that expanded an unquoted pattern is the usual reason for more.
@@ -79,26 +83,31 @@ void show_usage() {
 }  // namespace
 
 int vimro_main(int argc, char** argv) {
-    if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
-    // --json or --csv in front of the pattern: the same report for programs.
-    ReportForm form = argc >= 2 ? report_form_named(argv[1]) : ReportForm::designed;
-    int pattern_index = form == ReportForm::designed ? 1 : 2;
-    if (argc <= pattern_index) {
+    HostCommandLine line = scan_host_options(argc, argv, host_options);
+    if (!line.valid) return 1;
+    if (answer_help_or_version(line, "vimro", help_text)) return 0;
+    set_output_form(output_form_given(line));
+    // --json or --csv: the same report for programs; the last one given counts.
+    ReportForm form = report_form_named(last_given(line, {"--json", "--csv"}));
+    if (line.designed_argc < 2) {
         show_usage();
         return 0;
     }
-    note_ignored_arguments(argc - pattern_index - 1);
+    const char* argument = line.designed_argv[1];
+    note_ignored_arguments(line.designed_argc - 2);
     // A Shift-JIS line would break the UTF-8 of the forms: the line on standard
     // error and the status tell of it there.
     if (form != ReportForm::designed) set_out_of_memory_line(nullptr);
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
-    ArgumentSplit split = split_argument(argv[pattern_index]);
-    if (form == ReportForm::designed) write_line(collecting);
+    ArgumentSplit split = split_argument(argument);
     std::vector<HostProblem> walk_problems;  // --json lists them with the files' own
+    bool start_exists = check_start_directory(split.dir_text + split.file_pattern, &walk_problems);
+    if (form == ReportForm::designed) write_line(collecting);
     if (!collect_files(split.dir_text, split.file_pattern, list, &walk_problems)) {
         end_out_of_memory();
     }
+    if (start_exists && list.head->size == 0) note_no_match(argument);
     report_line_counts(list, form, walk_problems);
     return 0;
 }
