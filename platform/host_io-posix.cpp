@@ -37,6 +37,17 @@ std::ptrdiff_t read_handle(HostHandle handle, char* into, std::size_t length, in
     }
 }
 
+std::ptrdiff_t read_handle_at(HostHandle handle, std::uint64_t offset, char* into,
+                              std::size_t length, int& error_number) {
+    for (;;) {
+        ssize_t n = pread(static_cast<int>(handle), into, length, static_cast<off_t>(offset));
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        error_number = errno;
+        return -1;
+    }
+}
+
 bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int& error_number) {
     while (length > 0) {
         ssize_t n = write(static_cast<int>(handle), bytes, length);

@@ -48,6 +48,24 @@ std::ptrdiff_t read_handle(HostHandle handle, char* into, std::size_t length, in
     return -1;
 }
 
+// A handle opened for synchronous reads takes the offset from the OVERLAPPED
+// record and waits for the bytes; reads of one handle by several threads are
+// served one after another by the host, but each at its own offset.
+std::ptrdiff_t read_handle_at(HostHandle handle, std::uint64_t offset, char* into,
+                              std::size_t length, int& error_number) {
+    DWORD want = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+    DWORD got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (ReadFile(as_windows(handle), into, want, &got, &at)) return got;
+    DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    error_number = code == ERROR_INVALID_FUNCTION ? EISDIR : errno_of_windows_error(code);
+    if (error_number == 0) error_number = EIO;
+    return -1;
+}
+
 bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int& error_number) {
     while (length > 0) {
         DWORD step = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);

@@ -21,6 +21,11 @@ void make_sure_of_standard_handles();
 // directory gives EISDIR, an interrupted read is retried.
 std::ptrdiff_t read_handle(HostHandle handle, char* into, std::size_t length, int& error_number);
 
+// The same at a byte offset of a file, leaving its position alone, so that
+// threads can read one file at several offsets at once; EOF gives 0.
+std::ptrdiff_t read_handle_at(HostHandle handle, std::uint64_t offset, char* into,
+                              std::size_t length, int& error_number);
+
 // All of the bytes, or false with an errno value in error_number.
 bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int& error_number);
 

@@ -49,6 +49,10 @@ int host_problem_count();
 // inputs cross block boundaries.
 void set_text_block_bytes(std::size_t bytes);
 
+// The size of the pieces that a large file is cut into for reading by several
+// threads (text_piece_bytes in text_stream.h); 0: the usual 4 MiB.
+void set_text_piece_bytes(std::size_t bytes);
+
 // The read from the host of a text stream's block that follows reads more
 // successful ones fails, once, with error_number, as a disk that fails midway
 // would. Negative reads turns it off.

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t default_block_bytes = 128 * 1024;
 std::size_t test_block_bytes = 0;  // set by the tests for every stream; 0 when not
+constexpr std::size_t default_piece_bytes = 4 * 1024 * 1024;
+std::size_t test_piece_bytes = 0;  // set by the tests; 0 when not
 long reads_before_failure = -1;
 int read_failure_error = 0;
 
@@ -277,6 +279,23 @@ bool text_read_block(TextStream& stream, std::string_view& bytes) {
     stream.start = stream.end;
     return true;
 }
+
+std::size_t text_piece_bytes() {
+    return test_piece_bytes != 0 ? test_piece_bytes : default_piece_bytes;
+}
+
+bool text_read_at(TextStream& reader, const TextStream& file, std::uint64_t offset,
+                  std::uint64_t most, std::string_view& bytes) {
+    allocate_block(reader);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(most, reader.block_bytes));
+    int error_number = 0;
+    std::ptrdiff_t n = read_handle_at(file.handle, offset, reader.buffer.get(), want, error_number);
+    if (n < 0) return false;
+    bytes = std::string_view(reader.buffer.get(), static_cast<std::size_t>(n));
+    return true;
+}
+
+void set_text_piece_bytes(std::size_t bytes) { test_piece_bytes = bytes; }
 
 void fail_text_read_after(long reads, int error_number) {
     reads_before_failure = reads;

@@ -75,6 +75,16 @@ void text_close(TextStream& stream);
 // that must be able to go on alone takes it before its workers take the memory.
 void text_reserve_block(TextStream& stream);
 
+// A file large enough to be read by several threads at once is cut into
+// pieces of this size (4 MiB, or what the tests chose), each read by
+// text_read_at: the bytes of file's host file from offset on, at most most of
+// them and at most a block, read into reader's block (reader's own file and
+// file's position are left alone). Empty at the end; false when the read
+// failed, which is not reported: the caller reads the file again as a whole.
+std::size_t text_piece_bytes();
+bool text_read_at(TextStream& reader, const TextStream& file, std::uint64_t offset,
+                  std::uint64_t most, std::string_view& bytes);
+
 // At most limit - 1 bytes, through the next LF, which stays, then a NUL. Returns
 // the bytes delivered (NUL bytes inside the line count); 0 at the end.
 int text_read_line(TextStream& stream, char* line, int limit);

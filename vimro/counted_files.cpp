@@ -18,6 +18,9 @@ constexpr std::uint32_t small_file_bytes = 8 * 1024;
 // One more worker is woken only when each awake one has a few files waiting:
 // a small file is counted faster than a sleeping thread wakes.
 constexpr std::size_t files_per_wake = 4;
+// A file of at least this many pieces is cut for every thread: a smaller one is
+// read by one thread faster than others hear of its pieces.
+constexpr std::uint64_t fewest_pieces = 2;
 
 CountSlot& slot_of(FileCounting& count, std::size_t file) {
     return count.slots[file % count.slots.size()];
@@ -42,10 +45,104 @@ void keep_names(CountSlot& slot, const std::string& host_path, const std::string
     slot.reason.assign(reason);
 }
 
+// A piece of a cut file that no thread counts yet, taken under the lock; the
+// oldest file's first, since the rows wait for it.
+bool take_piece(FileCounting& count, CountSlot*& cut, std::size_t& piece) {
+    if (count.cut_files == 0) return false;
+    for (std::size_t file = count.handed; file < count.opened; ++file) {
+        CountSlot& slot = slot_of(count, file);
+        if (slot.source == nullptr || slot.pieces_given == slot.pieces.size()) continue;
+        cut = &slot;
+        piece = slot.pieces_given++;
+        if (slot.pieces_given == slot.pieces.size()) --count.cut_files;
+        return true;
+    }
+    return false;
+}
+
+// Counts a taken piece without the lock, read into reader's block; false when
+// this thread ran out of memory for that block.
+bool count_taken_piece(FileCounting& count, CountSlot& slot, std::size_t piece, TextStream& reader,
+                       std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    std::uint64_t piece_bytes = text_piece_bytes();
+    std::uint64_t begin = piece * piece_bytes;
+    std::uint64_t end = piece + 1 == slot.pieces.size() ? to_the_end : begin + piece_bytes;
+    PieceResult result;
+    bool done = run_unless_out_of_memory([&] {
+        result.read = count_piece(reader, *slot.source, begin, end, result.counts, result.ended);
+    });
+    lock.lock();
+    slot.pieces[piece] = result;
+    if (++slot.pieces_counted == slot.pieces.size()) count.pieces_counted.notify_all();
+    return done;
+}
+
+std::size_t pieces_of(const FileCounting& count, const CountSlot& slot) {
+    if (count.threads.empty()) return 1;
+    return static_cast<std::size_t>(
+        std::max<std::uint64_t>(1, slot.entry->size / text_piece_bytes()));
+}
+
+// The counts of the pieces in file order, up to the one whose text ended;
+// false when one of those was not read.
+bool add_pieces(const std::vector<PieceResult>& pieces, LineCounts& counts) {
+    for (const PieceResult& piece : pieces) {
+        if (!piece.read) return false;
+        add_block_counts(counts, piece.counts);
+        if (piece.ended) break;
+    }
+    return true;
+}
+
+// A large file, cut into pieces at LF boundaries that every thread counts,
+// this one too, and the counts added in file order. A piece that could not be
+// read or had no memory hands the file back, to be counted again as a whole
+// in its turn by the calling thread, which reports what it meets then.
+void count_cut_file(FileCounting& count, CountSlot& slot, std::size_t pieces, TextStream& stream,
+                    std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    text_start(stream, slot.file, LineEnds::keep_every_byte);
+    bool done = run_unless_out_of_memory([&] {
+        reserve_counting_block(stream);
+        slot.pieces.assign(pieces, PieceResult());
+    });
+    lock.lock();
+    if (done) {
+        slot.source = &stream;
+        slot.pieces_given = 0;
+        slot.pieces_counted = 0;
+        ++count.cut_files;
+        count.signal.work_ready.notify_all();
+        count.signal.work_done.notify_one();
+        while (slot.pieces_given < slot.pieces.size()) {
+            std::size_t piece = slot.pieces_given++;
+            if (slot.pieces_given == slot.pieces.size()) --count.cut_files;
+            count_taken_piece(count, slot, piece, stream, lock);
+        }
+        while (slot.pieces_counted < slot.pieces.size()) count.pieces_counted.wait(lock);
+        slot.source = nullptr;
+    }
+    lock.unlock();
+    LineCounts counts;
+    done = done && add_pieces(slot.pieces, counts) &&
+           run_unless_out_of_memory([&] { keep_names(slot, stream.name, stream.problem); });
+    text_close(stream);
+    lock.lock();
+    slot.counts = counts;
+    slot.state = done ? SlotState::counted : SlotState::handed_back;
+}
+
 // Counts a taken file without the lock, its problems held in the slot. Out of
 // memory, the file is handed back, closed, to be opened and counted again in
 // its turn by the calling thread: false.
-bool count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
+bool count_taken(FileCounting& count, CountSlot& slot, TextStream& stream,
+                 std::unique_lock<std::mutex>& lock) {
+    std::size_t pieces = pieces_of(count, slot);
+    if (pieces >= fewest_pieces) {
+        count_cut_file(count, slot, pieces, stream, lock);
+        return true;
+    }
     lock.unlock();
     bool counted = false;
     hold_host_problems(&slot.problems);
@@ -68,8 +165,14 @@ void count_for_main_thread(FileCounting& count) {
     TextStream stream;  // one block for every file this worker reads
     std::unique_lock<std::mutex> lock(count.signal.lock);
     for (;;) {
+        CountSlot* cut = nullptr;
+        std::size_t piece = 0;
+        if (take_piece(count, cut, piece)) {
+            if (!count_taken_piece(count, *cut, piece, stream, lock)) return;
+            continue;
+        }
         if (CountSlot* slot = take_opened(count)) {
-            bool done = count_taken(*slot, stream, lock);
+            bool done = count_taken(count, *slot, stream, lock);
             count.signal.work_done.notify_one();
             if (!done) return;
             continue;
@@ -183,8 +286,12 @@ bool next_counted(FileCounting& count, CountedFile& file) {
         // waits, rather than sleep: it waits only for files being counted.
         while (slot.state != SlotState::counted && slot.state != SlotState::not_counted &&
                slot.state != SlotState::handed_back && !count.signal.out_of_memory) {
-            if (CountSlot* next = take_opened(count)) {
-                count_taken(*next, count.stream, lock);
+            CountSlot* cut = nullptr;
+            std::size_t piece = 0;
+            if (take_piece(count, cut, piece)) {
+                count_taken_piece(count, *cut, piece, count.stream, lock);
+            } else if (CountSlot* next = take_opened(count)) {
+                count_taken(count, *next, count.stream, lock);
             } else {
                 count.signal.work_done.wait(lock);
             }

@@ -1,27 +1,37 @@
 // The files of the list counted one after another in list order: on worker
 // threads where the host gives them, the calling thread opening every file and
 // taking the counts back in that order; else on the calling thread alone. A
+// large file is cut into pieces that every thread counts at once. A
 // file that a worker has no memory for, or that finds no descriptor free while
 // others are open, is counted by the calling thread in its turn. The caller
 // sees the same files, counts and problems, in the same order, either way.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "vimro/file_list.h"
-#include "vimro/line_count.h"
 #include "platform/text_stream.h"
 #include "platform/worker_threads.h"
+#include "vimro/file_list.h"
+#include "vimro/line_count.h"
 
 namespace vimro {
 
 // handed_back: a worker out of memory, or an open short of descriptors, left
 // the file to the calling thread, which opens and counts it in its turn.
 enum class SlotState { free, opened, taken, counted, not_counted, handed_back };
+
+// A piece of a cut file as a thread counted it; not read: a read failed, or
+// memory ran out.
+struct PieceResult {
+    BlockCounts counts;
+    bool ended = false;
+    bool read = false;
+};
 
 // One file on its way: opened by the calling thread (its problems held here),
 // counted by a worker or by the calling thread, handed back.
@@ -33,6 +43,12 @@ struct CountSlot {
     std::string reason;     // of a failed open or read; empty when none, or none was learned
     LineCounts counts;
     SlotState state = SlotState::free;
+    // A large file cut into pieces: the stream of the thread that took it,
+    // which every thread reads its pieces from, and each piece's counts.
+    const TextStream* source = nullptr;
+    std::vector<PieceResult> pieces;
+    std::size_t pieces_given = 0;
+    std::size_t pieces_counted = 0;
 };
 
 struct FileCounting {
@@ -47,6 +63,8 @@ struct FileCounting {
     std::size_t sleeping = 0;  // workers waiting for files
     bool finished = false;
     bool short_of_handles = false;  // a file waits for descriptors: none after it is opened
+    std::size_t cut_files = 0;      // files whose pieces are not all given to threads yet
+    std::condition_variable pieces_counted;  // the thread that cut a file waits on it
     std::string path;
     TextStream stream;  // for the files counted on the calling thread
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vimro/block_classify.h"
 #include "platform/text_stream.h"
+#include "vimro/block_classify.h"
 
 namespace vimro {
 
@@ -128,13 +128,6 @@ void count_text_end(LineScan& scan, LineCounts& counts) {
     scan.phase = LinePhase::line_start;
 }
 
-namespace {
-
-// Smaller than the stream's usual block: the classification reads each block
-// as soon as the host has copied it, and this much is still in the nearer
-// caches then (on a 2 GB file 0.40 s against 0.55 s for 128 KiB).
-constexpr std::size_t counting_block_bytes = 64 * 1024;
-
 void add_block_counts(LineCounts& counts, const BlockCounts& block) {
     auto exact = [](std::uint64_t count) { return static_cast<std::int64_t>(count); };
     counts.total_lines += exact(block.lines);
@@ -143,6 +136,13 @@ void add_block_counts(LineCounts& counts, const BlockCounts& block) {
     counts.commented_statements += exact(block.commented_statements);
     counts.blank_lines += exact(block.blank_lines);
 }
+
+namespace {
+
+// Smaller than the stream's usual block: the classification reads each block
+// as soon as the host has copied it, and this much is still in the nearer
+// caches then (on a 2 GB file 0.40 s against 0.55 s for 128 KiB).
+constexpr std::size_t counting_block_bytes = 64 * 1024;
 
 // Every line of a stream that has its file, which it closes; false when that
 // is a directory. The blocks come raw, CRs and 0x1A in them, and are
@@ -170,6 +170,62 @@ bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts)
     stream.wanted_block_bytes = counting_block_bytes;
     text_start(stream, file, LineEnds::keep_every_byte);
     return count_stream(stream, counts);
+}
+
+namespace {
+
+// Where the piece's first line begins: after the first LF at begin - 1 or
+// later and before end - 1; end when the piece holds no line's start.
+bool first_line_of_piece(TextStream& reader, const TextStream& file, std::uint64_t begin,
+                         std::uint64_t end, std::uint64_t& at) {
+    at = begin - 1;
+    std::string_view bytes;
+    while (at < end - 1) {
+        if (!text_read_at(reader, file, at, end - 1 - at, bytes)) return false;
+        if (bytes.empty()) break;
+        const char* lf = find_lf(bytes.data(), bytes.data() + bytes.size());
+        if (lf != nullptr) {
+            at += static_cast<std::uint64_t>(lf - bytes.data()) + 1;
+            return true;
+        }
+        at += bytes.size();
+    }
+    at = end;
+    return true;
+}
+
+}  // namespace
+
+bool count_piece(TextStream& reader, const TextStream& file, std::uint64_t begin, std::uint64_t end,
+                 BlockCounts& counts, bool& ended) {
+    ended = false;
+    reader.wanted_block_bytes = counting_block_bytes;
+    std::uint64_t at = 0;
+    if (begin > 0 && !first_line_of_piece(reader, file, begin, end, at)) return false;
+    if (at >= end) return true;
+    // Up to end - 1 every byte is the piece's; from there on, the rest of the
+    // line that stands there, through its LF.
+    std::uint64_t last_line = end - 1;
+    BlockScan scan;
+    std::string_view bytes;
+    for (;;) {
+        std::uint64_t most = at < last_line ? last_line - at : to_the_end;
+        if (!text_read_at(reader, file, at, most, bytes)) return false;
+        if (bytes.empty()) break;
+        bool through_lf = false;
+        if (at >= last_line) {
+            const char* lf = find_lf(bytes.data(), bytes.data() + bytes.size());
+            if (lf != nullptr) {
+                bytes = bytes.substr(0, static_cast<std::size_t>(lf - bytes.data()) + 1);
+                through_lf = true;
+            }
+        }
+        at += bytes.size();
+        if (!classify_block(scan, bytes, counts) || through_lf) break;
+    }
+    ended = scan.ended;
+    classify_block_end(scan, counts);
+    return true;
 }
 
 void reserve_counting_block(TextStream& stream) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/text_stream.h"
+#include "vimro/block_classify.h"
 
 namespace vimro {
 
@@ -61,6 +62,20 @@ bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts);
 // The same for a file opened already (on another thread, perhaps), which it
 // closes; false when it is a directory.
 bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts);
+
+// A piece of a file cut for several threads: the lines that begin at byte
+// begin or later and before byte end (none: to the file's end), read by
+// reader at their offsets in file, which stays open for the other pieces. The
+// counts of a file's pieces add up to its own, up to the piece whose text
+// ended at a 0x1A (ended set): no later one counts. The line that begin
+// stands in belongs to the piece before, and the piece's last line is read
+// through its LF wherever that stands. False when a read failed.
+constexpr std::uint64_t to_the_end = ~std::uint64_t{0};
+bool count_piece(TextStream& reader, const TextStream& file, std::uint64_t begin, std::uint64_t end,
+                 BlockCounts& counts, bool& ended);
+
+// A piece's counts added to a file's.
+void add_block_counts(LineCounts& counts, const BlockCounts& block);
 
 // The block that stream counts with, allocated now rather than at its first
 // read (text_reserve_block).

@@ -130,6 +130,44 @@ TEST_F(LineCountTest, CountersAreExactPast16Bits) {
                   "totals");
 }
 
+// A file cut into pieces of every size up to past its length, each piece read
+// in blocks of several sizes: the pieces' counts, added up to the one whose
+// text ended, are the file's counts read whole. Lines cross the cuts, a CR
+// stands before many cuts, a long line spans several pieces, and the 0x1A
+// stands late, so that the pieces after it count nothing.
+TEST_F(LineCountTest, PiecesOfAFileAddUpToItsCounts) {
+    const std::string texts[] = {
+        "	mov ax,1 ; one\r\n  \r\n;c\r\n\tdb ';'\r\n" + std::string(40, 'x') +
+            "\n  \n\n \t\r\r\nx\0;\r\n;\n \x1a" + "more\n; lines\n",
+        std::string("\n\n x\r\n") + std::string(30, ' ') + "\r\n\t; c\n  ",
+        std::string(25, 'y') + "\r\r\n\r\n\x1a",
+    };
+    for (const std::string& text : texts) {
+        const LineCounts whole = count(text);
+        TextStream file;
+        ASSERT_TRUE(text_open(file, "F.ASM", LineEnds::keep_every_byte));
+        TextStream reader;
+        for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            set_text_block_bytes(block);
+            for (std::uint64_t piece = 1; piece <= text.size() + 1; ++piece) {
+                LineCounts counts;
+                for (std::uint64_t begin = 0; begin < text.size() + 1; begin += piece) {
+                    bool last = begin + 2 * piece > text.size();
+                    BlockCounts block_counts;
+                    bool ended = false;
+                    ASSERT_TRUE(count_piece(reader, file, begin, last ? to_the_end : begin + piece,
+                                            block_counts, ended));
+                    add_block_counts(counts, block_counts);
+                    if (ended || last) break;
+                }
+                expect_counts(counts, whole,
+                              "piece " + std::to_string(piece) + " block " + std::to_string(block));
+            }
+        }
+        set_text_block_bytes(0);
+    }
+}
+
 // The streaming count against classify_line on whole lines, the text cut at
 // every place.
 TEST(CountText, EveryCutGivesTheCountsOfTheWholeLines) {

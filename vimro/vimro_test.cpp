@@ -48,6 +48,50 @@ TEST(Vimro, EveryFailedAllocationWritesItsMessageAndEndsWithStatusOne) {
     }
 }
 
+// Files large enough to be cut into pieces for every thread (pieces of 1000
+// bytes read in blocks of 100 here): the rows are those of one thread, a 0x1A
+// in a later piece ends the text there, lines cross the cuts, a CR stands
+// before many of them, and a long line spans several pieces. Out of memory,
+// a cut file is counted whole by the main thread, or the run ends as usual.
+TEST(Vimro, LargeFilesCutIntoPiecesCountAsOnOneThread) {
+    TempTree tree;
+    const std::string five_lines = "\tmov ax,1 ; c\r\n; comment\r\n\r\n  \t\r\nlabel:\r\n";
+    std::string cut;
+    for (int i = 0; i < 250; ++i) cut += five_lines;
+    cut += std::string(2500, 'x') + "\r\n";
+    for (int i = 0; i < 250; ++i) cut += five_lines;
+    tree.write("A.ASM", cut);  // 2501 lines in 23 pieces
+    std::string ended;
+    for (int i = 0; i < 400; ++i) ended += five_lines;
+    ended += "\x1a";
+    for (int i = 0; i < 2000; ++i) ended += "x\r\n";
+    tree.write("B.ASM", ended);  // 2000 lines, then in piece 16 of 22 the 0x1A
+    tree.write("C.ASM", "\tnop\n");
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    set_text_piece_bytes(1000);
+    set_text_block_bytes(100);
+    RunOptions options;
+    options.working_directory = tree.root();
+    RunResult every_cpu = run_linked(vimro, {"*.ASM"}, options, -1);
+    RunOptions one_cpu = options;
+    one_cpu.cpus = {first_usable_cpu()};
+    RunResult one = run_linked(vimro, {"*.ASM"}, one_cpu, -1);
+    std::vector<std::string> outputs =
+        expect_every_allocation_failure_ends_the_run(vimro, {"*.ASM"}, options);
+    set_text_block_bytes(0);
+    set_text_piece_bytes(0);
+
+    EXPECT_EQ(every_cpu.status, 0);
+    EXPECT_EQ(every_cpu.err, "");
+    EXPECT_EQ(every_cpu.out, one.out);
+    const std::string rows =
+        "                         A       .ASM   2501   1001    500          500 1000\r\n"
+        "                         B       .ASM   2000    800    400          400  800\r\n"
+        "                         C       .ASM      1      1      0            0    0\r\n";
+    EXPECT_NE(every_cpu.out.find(rows), std::string::npos) << every_cpu.out;
+    EXPECT_FALSE(outputs.empty());
+}
+
 // As main.cpp starts vimro, with its own out-of-memory line: the forms must
 // take it back.
 int vimro_with_its_line(int argc, char** argv) {
