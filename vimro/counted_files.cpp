@@ -245,10 +245,12 @@ void count_handed_back(FileCounting& count, CountSlot& slot, std::unique_lock<st
 }  // namespace
 
 std::size_t counting_workers(const FileList& list) {
+    // A large file is as many files as the pieces it is cut into.
     std::size_t files = 0;
     for (const FileEntry* entry = list.head->next; entry->next != nullptr && files < most_workers;
          entry = entry->next) {
-        ++files;
+        files +=
+            static_cast<std::size_t>(std::max<std::uint64_t>(1, entry->size / text_piece_bytes()));
     }
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
     return std::min({cpus, most_workers, files});

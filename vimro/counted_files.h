@@ -79,7 +79,8 @@ struct CountedFile {
 };
 
 // The number of workers worth starting for the list: one per usable CPU, at
-// most 16, no more than files; below 2 the calling thread counts alone.
+// most 16, no more than files, a large file counted as the pieces it is cut
+// into; below 2 the calling thread counts alone.
 std::size_t counting_workers(const FileList& list);
 
 // Starts the workers worth starting (none, when the host gives none).
