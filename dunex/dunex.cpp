@@ -16,7 +16,7 @@ namespace dunex {
 namespace {
 
 const char help_text[] =
-    "Usage: dunex [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
+    "Usage: dunex [--page N] [--tabs N] [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
     "Lists every file that matches each PATTERN in its directory and in all\n"
     "directories below it, each after a form feed and a header line, every line\n"
     "with its number in front.\n"
@@ -24,6 +24,13 @@ const char help_text[] =
     "  -LINES     at most LINES lines of each file\n"
     "  -LCOLUMN   fold lines into rows of COLUMN bytes (also -l)\n"
     "  -G         no line numbers (also -g)\n"
+    "\n"
+    "Host options, in front of everything else, in any order; -- ends them:\n"
+    "  --page N   break each file's listing into pages of N rows (numbered and\n"
+    "             folded rows alike); every page after the first starts with\n"
+    "             the form feed and the header again, \"page K\" after the name\n"
+    "  --tabs N   expand each tab to the next multiple of N columns of the\n"
+    "             line's text before folding (bytes are columns)\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -31,6 +38,7 @@ const char help_text[] =
     "Options go in front of the patterns (dunex -30 'src\\*.c'): the patterns are\n"
     "the arguments after as many places as options were counted. The listing is\n"
     "Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in UTF-8.\n"
+    "For paper: dunex --page 60 --tabs 8 -L80 '*.ASM' > LISTING.TXT\n"
     "The manual page: man dunex\n";
 
 std::string joined(const std::vector<std::string_view>& arguments) {
@@ -67,6 +75,16 @@ void note_shifted_patterns(int argc, char** argv, int first_file_index) {
     write_note(text);
 }
 
+bool read_layout_value(std::string_view text, std::int64_t& value) {
+    if (text.empty() || text.size() > 10) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= largest_layout_value;
+}
+
 void show_usage() {
     // \n\n使い方（ワイルドカードも使えます）\n
     write_line(
@@ -90,15 +108,46 @@ void show_usage() {
     write_line("    dunex -G -L50 S?????.ASM\n");
 }
 
+// Until the host-option scanner is shared: --page N and --tabs N in front of
+// the designed arguments, removed before dunex's option scan. False after a
+// bad one has been told of.
+bool take_host_options(std::vector<char*>& arguments, ListingOptions& options) {
+    std::size_t at = 1;
+    while (at < arguments.size()) {
+        std::string_view word = arguments[at];
+        if (word == "--") {
+            ++at;
+            break;
+        }
+        std::int64_t* field = word == "--page"   ? &options.page_rows
+                              : word == "--tabs" ? &options.tab_width
+                                                 : nullptr;
+        if (field == nullptr) break;
+        if (at + 1 >= arguments.size() || !read_layout_value(arguments[at + 1], *field)) {
+            write_note(std::string(word) + " takes a number from 1 to " +
+                       std::to_string(largest_layout_value));
+            return false;
+        }
+        at += 2;
+    }
+    arguments.erase(arguments.begin() + 1, arguments.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
 }  // namespace
 
 int dunex_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "dunex", help_text)) return 0;
+    ListingOptions options;
+    std::vector<char*> arguments(argv, argv + argc);
+    if (!take_host_options(arguments, options)) return 1;
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     if (argc < 2) {
         show_usage();
         return 0;
     }
-    ListingOptions options;
     int first_file_index = scan_options(argc, argv, options);
     note_shifted_patterns(argc, argv, first_file_index);
     ListingState state;  // every file's listing shares its stream and buffers

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dunex/page_layout.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/walk.h"
@@ -20,13 +21,6 @@ std::vector<bool> second_bytes_of(std::string_view text) {
     return second;
 }
 
-void write_header(const std::string& directory_text, const std::string& name) {
-    out_byte('\f');
-    out_write("   ", 3);
-    out_printf("\n%s\\%s\n", directory_text.c_str(), name.c_str());
-    out_write("   ", 3);
-}
-
 // The file pass searches directory_text + name_pattern (which begins with its
 // backslash), the directory pass directory_text + "\*.*"; a subdirectory's
 // text is directory_text, a backslash and its name.
@@ -37,7 +31,7 @@ void search_and_list(const std::string& drive, const std::string& directory,
     walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
     while (walk_next(walk)) {
         if (walk.event != WalkEvent::file_found) continue;
-        write_header(*walk.directory_text, walk.record->name);
+        write_file_header(*walk.directory_text, walk.record->name);
         list_file(*walk.directory_text, walk.record->name, options, state);
     }
 }
