@@ -156,6 +156,11 @@ bool find_next() {
     return deliver_next(*current_area);
 }
 
+EntryPlace last_found_place(const TransferArea& area) {
+    if (area.next == 0 || area.next <= area.dots) return EntryPlace{};
+    return EntryPlace{area.directory, area.found[area.next - 1 - area.dots]};
+}
+
 void set_found_hook(void (*hook)(const SearchRecord& record)) { found_hook = hook; }
 
 void pack_dos_time(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {

@@ -35,7 +35,8 @@ ArgumentSplit split_argument(std::string_view argument) {
 
 // Every directory entered gets its text kept, also one in which nothing matches:
 // the entries of its files point to it.
-bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list) {
+bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
+                   FoundPlaces* found) {
     Walk walk;
     walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"});
     const char* dir = nullptr;
@@ -45,8 +46,22 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
             if (dir == nullptr) return false;
             continue;
         }
+        if (found != nullptr && !found->insert(last_found_place(walk.levels.back().area)).second) {
+            continue;
+        }
         FileEntry* entry = new_file_entry(dir, *walk.record);
         if (entry == nullptr || !insert_file_entry(list, entry)) return false;
+    }
+    return true;
+}
+
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, FileList& list) {
+    // One pattern cannot meet a file twice: the walk enters each directory once.
+    FoundPlaces places;
+    FoundPlaces* found = patterns.size() > 1 ? &places : nullptr;
+    for (std::string_view pattern : patterns) {
+        ArgumentSplit split = split_argument(pattern);
+        if (!collect_files(split.dir_text, split.file_pattern, list, found)) return false;
     }
     return true;
 }

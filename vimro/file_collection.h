@@ -2,9 +2,13 @@
 // collects every matching file of the tree into the FileList.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/dir_search.h"
+#include "platform/heap.h"
 #include "vimro/file_list.h"
 
 namespace vimro {
@@ -23,9 +27,19 @@ struct ArgumentSplit {
 // character whole.
 ArgumentSplit split_argument(std::string_view argument);
 
+// The host entries that the patterns of a run have collected so far.
+using FoundPlaces = std::set<EntryPlace, std::less<>, HeapAllocator<EntryPlace>>;
+
 // Collects the files of dir_text (empty or ending in a separator) matching
-// file_pattern, then walks each subdirectory, depth first.
+// file_pattern, then walks each subdirectory, depth first. With found, a file
+// already in it is passed over, so it keeps the place it has in the list.
 // False when memory runs out.
-bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list);
+bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
+                   FoundPlaces* found = nullptr);
+
+// Every pattern split and walked in turn, as the one pattern is, into the one
+// list: a file that two patterns find is collected by the first alone.
+// False when memory runs out.
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, FileList& list);
 
 }  // namespace vimro

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "vimro/parallel_count.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
+#include "vimro/parallel_count.h"
 
 namespace vimro {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vimro/file_list.h"
 #include "platform/text_stream.h"
+#include "vimro/file_list.h"
 
 namespace vimro {
 

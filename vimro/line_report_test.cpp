@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "vimro/file_collection.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
+#include "vimro/file_collection.h"
 
 namespace vimro {
 

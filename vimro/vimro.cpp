@@ -1,14 +1,17 @@
 #include "vimro/vimro.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/dir_search.h"
+#include "platform/host.h"
+#include "platform/host_options.h"
+#include "platform/std_output.h"
 #include "vimro/file_collection.h"
 #include "vimro/file_list.h"
 #include "vimro/line_report.h"
 #include "vimro/report_forms.h"
-#include "platform/host.h"
-#include "platform/host_options.h"
-#include "platform/std_output.h"
 
 namespace vimro {
 
@@ -19,18 +22,18 @@ const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
 
 const char help_text[] =
-    "Usage: vimro PATTERN\n"
-    "       vimro --json PATTERN\n"
-    "       vimro --csv PATTERN\n"
-    "Counts the lines of assembler sources: every file that matches PATTERN in\n"
+    "Usage: vimro [--json | --csv] PATTERN...\n"
+    "Counts the lines of assembler sources: every file that matches a PATTERN in\n"
     "its directory and in all directories below it gets a row with its total\n"
     "lines, statements, comment lines, statements with a comment and blank\n"
-    "lines, and a total row follows.\n"
+    "lines, and a total row over all of them follows.\n"
     "\n"
-    "PATTERN is a DOS path whose last part may hold the wildcards * and ?, such\n"
-    "as 'src\\*.asm'. Quote it, so that the shell does not expand it: only one\n"
-    "pattern is counted.\n"
+    "A PATTERN is a DOS path whose last part may hold the wildcards * and ?, such\n"
+    "as 'src\\*.asm'. Quote it, so that the shell does not expand it. Every\n"
+    "argument is a pattern, and all of them make one sorted list, in which a\n"
+    "file that two patterns find stands once: vimro '*.ASM' '*.INC' '*.MAC'\n"
     "\n"
+    "Host options, in front of the patterns, in any order; -- ends them:\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
     "             object with the files, the total and the files that could\n"
     "             not be read, no progress line\n"
@@ -42,14 +45,33 @@ const char help_text[] =
     "The report is Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in\n"
     "UTF-8. The manual page: man vimro\n";
 
-// The pattern is counted by the first argument alone, as designed; a shell
-// that expanded an unquoted pattern is the usual reason for more.
-void note_ignored_arguments(int ignored) {
-    if (ignored <= 0) return;
-    std::string text = "counted by the first argument only, ignored " + std::to_string(ignored) +
-                       (ignored == 1 ? " more argument" : " more arguments") +
-                       "; quote the pattern so that the shell does not expand it: vimro '*.asm'";
-    write_note(text);
+bool holds_wildcard_or_separator(std::string_view argument) {
+    return argument.find_first_of("*?\\/:") != std::string_view::npos;
+}
+
+// Whether the argument names a file of the working directory, as the DOS
+// search finds it: the listing read for it serves the walk after.
+bool names_file_here(std::string_view argument) {
+    TransferArea* previous = get_transfer_area();
+    TransferArea area;
+    set_transfer_area(&area);
+    bool found = find_first(argument, 0);
+    set_transfer_area(previous);
+    return found;
+}
+
+// Every argument is a pattern, searched in every directory below its own. A
+// shell that expanded an unquoted pattern leaves names of files here instead,
+// which then count only those names: say so, for the tree was meant.
+void note_expanded_patterns(const std::vector<std::string_view>& patterns) {
+    if (patterns.size() < 2) return;
+    for (std::string_view pattern : patterns) {
+        if (holds_wildcard_or_separator(pattern) || !names_file_here(pattern)) return;
+    }
+    write_note(
+        "the patterns look expanded by the shell: each names a file here, and only files of "
+        "those names are counted; quote the pattern so that the shell does not expand it: "
+        "vimro '*.asm'");
 }
 
 }  // namespace
@@ -75,26 +97,43 @@ void show_usage() {
     write_line("    vimro a:\\*.asm");
 }
 
+// Until the host-option scanner is shared: --json or --csv in front of the
+// patterns, and "--" after them.
+std::size_t take_host_options(int argc, char** argv, ReportForm& form) {
+    int at = 1;
+    for (; at < argc; ++at) {
+        std::string_view word = argv[at];
+        if (word == "--") {
+            ++at;
+            break;
+        }
+        ReportForm named = report_form_named(word);
+        if (named == ReportForm::designed) break;
+        form = named;
+    }
+    return static_cast<std::size_t>(at);
+}
+
 }  // namespace
 
 int vimro_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
-    // --json or --csv in front of the pattern: the same report for programs.
-    ReportForm form = argc >= 2 ? report_form_named(argv[1]) : ReportForm::designed;
-    int pattern_index = form == ReportForm::designed ? 1 : 2;
-    if (argc <= pattern_index) {
+    // --json or --csv in front of the patterns: the same report for programs.
+    ReportForm form = ReportForm::designed;
+    std::size_t first = take_host_options(argc, argv, form);
+    if (first >= static_cast<std::size_t>(argc)) {
         show_usage();
         return 0;
     }
-    note_ignored_arguments(argc - pattern_index - 1);
     // A Shift-JIS line would break the UTF-8 of the forms: the line on standard
     // error and the status tell of it there.
     if (form != ReportForm::designed) set_out_of_memory_line(nullptr);
+    std::vector<std::string_view> patterns(argv + first, argv + argc);
+    note_expanded_patterns(patterns);
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
-    ArgumentSplit split = split_argument(argv[pattern_index]);
     if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_files(split.dir_text, split.file_pattern, list)) end_out_of_memory();
+    if (!collect_pattern_files(patterns, list)) end_out_of_memory();
     if (form == ReportForm::designed) {
         report_line_counts(list);
     } else {
