@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "vimro/file_collection.h"
-#include "vimro/line_report.h"
+#include "vimro/line_count.h"
 #include "vimro/report_forms.h"
 #include "platform/dos_text.h"
 #include "platform/testing.h"

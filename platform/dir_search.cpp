@@ -2,7 +2,6 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
-#include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
 #include "platform/testing.h"
@@ -162,22 +161,3 @@ EntryPlace last_found_place(const TransferArea& area) {
 }
 
 void set_found_hook(void (*hook)(const SearchRecord& record)) { found_hook = hook; }
-
-void pack_dos_time(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
-    std::tm local{};
-    bool known = local_time(seconds, local);
-    if ((known && local.tm_year < 80) || (!known && seconds < 0)) {
-        time = 0;
-        date = (1 << 5) | 1;
-        return;
-    }
-    if (!known || local.tm_year > 207) {
-        time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
-        date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                      (local.tm_sec / 2));
-    date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
-                                      local.tm_mday);
-}

@@ -4,22 +4,10 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
-constexpr unsigned char attribute_read_only = 0x01;
-constexpr unsigned char attribute_directory = 0x10;
-constexpr unsigned char attribute_archive = 0x20;
-
-// One entry as the search returns it. name is the host's name as stored, whole.
-struct SearchRecord {
-    unsigned char attribute = 0;
-    std::uint16_t time = 0;  // hours << 11 | minutes << 5 | seconds / 2
-    std::uint16_t date = 0;  // (year - 1980) << 9 | month << 5 | day
-    std::uint32_t size = 0;
-    std::string name;
-};
+#include "platform/search_record.h"
 
 // A caller's transfer area: the last result, and the search that find first
 // started in it: "." and ".." when asked for, then the matching entries of the
@@ -56,6 +44,3 @@ struct EntryPlace {
     auto operator<=>(const EntryPlace&) const = default;
 };
 EntryPlace last_found_place(const TransferArea& area);
-
-// DOS's packed time and date of a host time in seconds since 1970, local time.
-void pack_dos_time(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date);

@@ -75,3 +75,11 @@ bool walk_next(Walk& walk) {
     }
     return false;
 }
+
+void walk_skip(Walk& walk) {
+    if (walk.event != WalkEvent::directory_entered || walk.levels.empty()) return;
+    // Only a level that has searched nothing yet is the directory just told of.
+    if (walk.levels.back().pass != WalkPass::first_file) return;
+    walk.levels.pop_back();
+    walk.directory_text = nullptr;
+}

@@ -3,6 +3,7 @@
 // subdirectory at once and walks it to its end before the pass goes on. Its
 // own stack, one level per directory, so no recursion follows the tree's depth;
 // each level's transfer area is made current before each of its searches.
+// A caller told of a directory may skip it whole, as fts's FTS_SKIP does.
 #pragma once
 
 #include <deque>
@@ -44,3 +45,9 @@ void walk_start(Walk& walk, std::string_view directory_text, std::string_view fi
 
 // The next directory entered (before its files) or file found; false at the end.
 bool walk_next(Walk& walk);
+
+// Right after directory_entered: that directory's files and subdirectories are
+// not searched, and the next walk_next goes on after it, as if it were empty and
+// had no subdirectories. Skipping the start directory ends the walk. At any
+// other event it does nothing.
+void walk_skip(Walk& walk);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,15 +10,19 @@
 
 namespace {
 
-// What a walk meets, as "dir <text>" and "file <text>|<name>".
+// What a walk meets, as "dir <text>" and "file <text>|<name>"; the
+// directories whose texts are in skipped it skips as it enters them.
 std::vector<std::string> events(std::string_view start, std::string_view pattern,
-                                WalkSpelling spelling) {
+                                WalkSpelling spelling,
+                                const std::vector<std::string>& skipped = {}) {
     Walk walk;
     walk_start(walk, start, pattern, spelling);
     std::vector<std::string> seen;
     while (walk_next(walk)) {
         if (walk.event == WalkEvent::directory_entered) {
             seen.push_back("dir " + *walk.directory_text);
+            auto times = std::count(skipped.begin(), skipped.end(), *walk.directory_text);
+            for (; times > 0; --times) walk_skip(walk);
         } else {
             seen.push_back("file " + *walk.directory_text + "|" + walk.record->name);
         }
@@ -49,6 +54,37 @@ TEST(Walk, FilesFirstThenEachSubdirectoryDepthFirst) {
                     "file a:\\A\\IN|Y.C", "dir a:\\A.D", "file a:\\A.D|Z.C", "dir a:\\EMPTY"}));
     }
     EXPECT_EQ(events("NOSUCH\\", "*.C", WalkSpelling{"", "\\"}), (Events{"dir NOSUCH\\"}));
+}
+
+// A skipped directory is told of, then neither its files nor anything below it;
+// the walk goes on with the directory after it. A second skip at the same
+// event, or a skip at a file, changes nothing.
+TEST(Walk, ASkippedDirectoryIsNotSearchedAndTheWalkGoesOnAfterIt) {
+    TempTree tree;
+    tree.write("B.C", "");
+    tree.write("A/X.C", "");
+    tree.write("A/IN/Y.C", "");
+    tree.write("A/IN/DEEP/W.C", "");
+    tree.write("A/NEXT/V.C", "");
+    tree.write("C/Z.C", "");
+    WorkingDirectory here(tree.root());
+    using Events = std::vector<std::string>;
+    WalkSpelling spelling{"", "\\"};
+    EXPECT_EQ(events("", "*.C", spelling, {"A\\IN\\", "C\\", "C\\"}),
+              (Events{"dir ", "file |B.C", "dir A\\", "file A\\|X.C", "dir A\\IN\\",
+                      "dir A\\NEXT\\", "file A\\NEXT\\|V.C", "dir C\\"}));
+    EXPECT_EQ(events("", "*.C", spelling, {"A\\"}),
+              (Events{"dir ", "file |B.C", "dir A\\", "dir C\\", "file C\\|Z.C"}));
+    EXPECT_EQ(events("", "*.C", spelling, {""}), (Events{"dir "}));
+
+    Walk walk;
+    walk_start(walk, "", "*.C", spelling);
+    ASSERT_TRUE(walk_next(walk));  // the start directory
+    ASSERT_TRUE(walk_next(walk));
+    ASSERT_EQ(walk.event, WalkEvent::file_found);
+    walk_skip(walk);
+    ASSERT_TRUE(walk_next(walk));
+    EXPECT_EQ(*walk.directory_text, "A\\");
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "vimro/line_report.h"
 #include "platform/dir_search.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
-#include "vimro/line_report.h"
 
 namespace vimro {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dir_search.h"
+#include "platform/search_record.h"
 #include "platform/heap.h"
 
 namespace vimro {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "vimro/file_list.h"
+#include "vimro/line_count.h"
 #include "platform/text_stream.h"
 #include "platform/worker_threads.h"
-#include "vimro/file_list.h"
-#include "vimro/line_report.h"
 
 namespace vimro {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vimro/file_list.h"
-#include "vimro/line_report.h"
+#include "vimro/line_count.h"
 
 namespace vimro {
 
