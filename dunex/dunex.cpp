@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
+#include "platform/walk_exclude.h"
 
 namespace dunex {
 
@@ -108,16 +109,22 @@ void show_usage() {
     write_line("    dunex -G -L50 S?????.ASM\n");
 }
 
-// Until the host-option scanner is shared: --page N and --tabs N in front of
-// the designed arguments, removed before dunex's option scan. False after a
-// bad one has been told of.
-bool take_host_options(std::vector<char*>& arguments, ListingOptions& options) {
+// Until the host-option scanner is shared: --page N, --tabs N and --exclude
+// PATTERN in front of the designed arguments, removed before dunex's option
+// scan. False after a bad one has been told of.
+bool take_host_options(std::vector<char*>& arguments, ListingOptions& options,
+                       WalkExcludes& excludes) {
     std::size_t at = 1;
     while (at < arguments.size()) {
         std::string_view word = arguments[at];
         if (word == "--") {
             ++at;
             break;
+        }
+        if (word == "--exclude" && at + 1 < arguments.size()) {
+            add_walk_exclude(excludes, arguments[at + 1]);
+            at += 2;
+            continue;
         }
         std::int64_t* field = word == "--page"   ? &options.page_rows
                               : word == "--tabs" ? &options.tab_width
@@ -140,7 +147,8 @@ int dunex_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "dunex", help_text)) return 0;
     ListingOptions options;
     std::vector<char*> arguments(argv, argv + argc);
-    if (!take_host_options(arguments, options)) return 1;
+    WalkExcludes excludes;
+    if (!take_host_options(arguments, options, excludes)) return 1;
     argc = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     argv = arguments.data();
@@ -151,7 +159,10 @@ int dunex_main(int argc, char** argv) {
     int first_file_index = scan_options(argc, argv, options);
     note_shifted_patterns(argc, argv, first_file_index);
     ListingState state;  // every file's listing shares its stream and buffers
-    for (int i = first_file_index; i < argc; ++i) list_file_argument(argv[i], options, state);
+    for (int i = first_file_index; i < argc; ++i) {
+        list_file_argument(argv[i], options, state, &excludes);
+    }
+    note_unmatched_excludes(excludes);
     return 0;
 }
 

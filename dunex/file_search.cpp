@@ -26,10 +26,11 @@ std::vector<bool> second_bytes_of(std::string_view text) {
 // text is directory_text, a backslash and its name.
 void search_and_list(const std::string& drive, const std::string& directory,
                      const std::string& name_pattern, const ListingOptions& options,
-                     ListingState& state) {
+                     ListingState& state, WalkExcludes* excludes) {
     Walk walk;
     walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
     while (walk_next(walk)) {
+        if (excludes != nullptr && skip_if_excluded(*excludes, walk)) continue;
         if (walk.event != WalkEvent::file_found) continue;
         write_file_header(*walk.directory_text, walk.record->name);
         list_file(*walk.directory_text, walk.record->name, options, state);
@@ -71,10 +72,10 @@ PathParts split_path(std::string_view argument) {
 }
 
 void list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state) {
+                        ListingState& state, WalkExcludes* excludes) {
     PathParts parts = split_path(argument);
     std::string name_pattern = "\\" + parts.name + "." + parts.extension;
-    search_and_list(parts.drive, parts.directory, name_pattern, options, state);
+    search_and_list(parts.drive, parts.directory, name_pattern, options, state, excludes);
 }
 
 }  // namespace dunex

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dunex/numbered_display.h"
+#include "platform/walk_exclude.h"
 
 namespace dunex {
 
@@ -25,7 +26,8 @@ struct PathParts {
 // UTF-8 text as UTF-8, since it resolves what the host stores.
 PathParts split_path(std::string_view argument);
 
+// With excludes, an excluded directory below the argument's is not entered.
 void list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state);
+                        ListingState& state, WalkExcludes* excludes = nullptr);
 
 }  // namespace dunex

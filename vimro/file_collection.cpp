@@ -36,12 +36,13 @@ ArgumentSplit split_argument(std::string_view argument) {
 // Every directory entered gets its text kept, also one in which nothing matches:
 // the entries of its files point to it.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
-                   FoundPlaces* found) {
+                   FoundPlaces* found, WalkExcludes* excludes) {
     Walk walk;
     walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"});
     const char* dir = nullptr;
     while (walk_next(walk)) {
         if (walk.event == WalkEvent::directory_entered) {
+            if (excludes != nullptr && skip_if_excluded(*excludes, walk)) continue;
             dir = keep_dir_text(*walk.directory_text);
             if (dir == nullptr) return false;
             continue;
@@ -55,13 +56,16 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
     return true;
 }
 
-bool collect_pattern_files(const std::vector<std::string_view>& patterns, FileList& list) {
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
+                           FileList& list) {
     // One pattern cannot meet a file twice: the walk enters each directory once.
     FoundPlaces places;
     FoundPlaces* found = patterns.size() > 1 ? &places : nullptr;
     for (std::string_view pattern : patterns) {
         ArgumentSplit split = split_argument(pattern);
-        if (!collect_files(split.dir_text, split.file_pattern, list, found)) return false;
+        if (!collect_files(split.dir_text, split.file_pattern, list, found, &excludes)) {
+            return false;
+        }
     }
     return true;
 }

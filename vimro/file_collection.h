@@ -9,6 +9,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/heap.h"
+#include "platform/walk_exclude.h"
 #include "vimro/file_list.h"
 
 namespace vimro {
@@ -32,14 +33,16 @@ using FoundPlaces = std::set<EntryPlace, std::less<>, HeapAllocator<EntryPlace>>
 
 // Collects the files of dir_text (empty or ending in a separator) matching
 // file_pattern, then walks each subdirectory, depth first. With found, a file
-// already in it is passed over, so it keeps the place it has in the list.
+// already in it is passed over, so it keeps the place it has in the list; with
+// excludes, an excluded directory below dir_text is not entered.
 // False when memory runs out.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
-                   FoundPlaces* found = nullptr);
+                   FoundPlaces* found = nullptr, WalkExcludes* excludes = nullptr);
 
 // Every pattern split and walked in turn, as the one pattern is, into the one
 // list: a file that two patterns find is collected by the first alone.
 // False when memory runs out.
-bool collect_pattern_files(const std::vector<std::string_view>& patterns, FileList& list);
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
+                           FileList& list);
 
 }  // namespace vimro

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
+#include "platform/walk_exclude.h"
 #include "vimro/file_collection.h"
 #include "vimro/file_list.h"
 #include "vimro/line_report.h"
@@ -97,15 +98,19 @@ void show_usage() {
     write_line("    vimro a:\\*.asm");
 }
 
-// Until the host-option scanner is shared: --json or --csv in front of the
-// patterns, and "--" after them.
-std::size_t take_host_options(int argc, char** argv, ReportForm& form) {
+// Until the host-option scanner is shared: --json, --csv and --exclude
+// PATTERN in front of the patterns, and "--" after them.
+std::size_t take_host_options(int argc, char** argv, ReportForm& form, WalkExcludes& excludes) {
     int at = 1;
     for (; at < argc; ++at) {
         std::string_view word = argv[at];
         if (word == "--") {
             ++at;
             break;
+        }
+        if (word == "--exclude" && at + 1 < argc) {
+            add_walk_exclude(excludes, argv[++at]);
+            continue;
         }
         ReportForm named = report_form_named(word);
         if (named == ReportForm::designed) break;
@@ -120,7 +125,8 @@ int vimro_main(int argc, char** argv) {
     if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
     // --json or --csv in front of the patterns: the same report for programs.
     ReportForm form = ReportForm::designed;
-    std::size_t first = take_host_options(argc, argv, form);
+    WalkExcludes excludes;
+    std::size_t first = take_host_options(argc, argv, form, excludes);
     if (first >= static_cast<std::size_t>(argc)) {
         show_usage();
         return 0;
@@ -133,7 +139,8 @@ int vimro_main(int argc, char** argv) {
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
     if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_pattern_files(patterns, list)) end_out_of_memory();
+    if (!collect_pattern_files(patterns, excludes, list)) end_out_of_memory();
+    note_unmatched_excludes(excludes);
     if (form == ReportForm::designed) {
         report_line_counts(list);
     } else {
