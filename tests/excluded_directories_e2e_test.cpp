@@ -2,6 +2,8 @@
 // everything else comes out as from a tree that never held it.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,31 @@ const char* const tree_files[] = {
     "SRC/OBJ/X.ASM", "SRC/OLD/OBJ/Z.ASM", "BACKUP.OLD/C.ASM", "BACKUP2/D.ASM", "V1.2/V.ASM",
 };
 
-// The tree, without the files below the directories given.
-void write_tree(const TempTree& tree, const std::vector<std::string>& left_out) {
-    for (const char* file : tree_files) {
-        bool below = false;
-        for (const std::string& directory : left_out) {
-            if (std::string(file).rfind(directory + "/", 0) == 0) below = true;
-        }
-        if (!below) tree.write(file, std::string(file) + "\n\tnop\n");
+bool is_below(const std::string& path, const std::vector<std::string>& directories) {
+    for (const std::string& directory : directories) {
+        if (path.rfind(directory + "/", 0) == 0) return true;
     }
+    return false;
+}
+
+void write_tree(const TempTree& tree) {
+    for (const char* file : tree_files) tree.write(file, std::string(file) + "\n\tnop\n");
+}
+
+// Takes the directories out of the tree, with everything in them.
+void remove_directories(const TempTree& tree, const std::vector<std::string>& left_out) {
+    std::set<std::string, std::greater<>> directories;  // the deepest first
+    for (const char* file : tree_files) {
+        std::string path = file;
+        if (!is_below(path, left_out)) continue;
+        tree.remove(path);
+        for (std::string up = path.substr(0, path.rfind('/')); is_below(up + "/", left_out);
+             up = up.substr(0, up.rfind('/'))) {
+            directories.insert(up);
+            if (up.find('/') == std::string::npos) break;
+        }
+    }
+    for (const std::string& directory : directories) tree.remove(directory);
 }
 
 std::vector<std::string> with_excludes(const std::vector<std::string>& excludes,
@@ -66,15 +84,15 @@ TEST(ExcludedDirectories, ListAsIfTheTreeNeverHeldThem) {
     };
     for (const Program& program : programs) {
         for (const auto& c : cases) {
-            TempTree full;
-            write_tree(full, {});
-            TempTree pruned;
-            write_tree(pruned, c.left_out);
+            // One tree for both runs, since the paths shown may name its drive.
+            TempTree tree;
+            write_tree(tree);
             std::string what =
                 std::string(program.name) + " " + program.arguments[0] + " " + c.excludes[0];
             RunResult excluded =
-                run_in(full.root(), program.path, with_excludes(c.excludes, program.arguments));
-            RunResult without = run_in(pruned.root(), program.path, program.arguments);
+                run_in(tree.root(), program.path, with_excludes(c.excludes, program.arguments));
+            remove_directories(tree, c.left_out);
+            RunResult without = run_in(tree.root(), program.path, program.arguments);
             EXPECT_EQ(excluded.status, 0) << what;
             EXPECT_EQ(excluded.err, "") << what;
             EXPECT_EQ(excluded.out, without.out) << what;
@@ -86,7 +104,7 @@ TEST(ExcludedDirectories, ListAsIfTheTreeNeverHeldThem) {
 // of the run is noted, and changes nothing else.
 TEST(ExcludedDirectories, TheStartStaysAndAnExcludeThatMatchesNothingIsNoted) {
     TempTree tree;
-    write_tree(tree, {});
+    write_tree(tree);
     RunResult start = run_in(tree.root(), VIMRO_PATH, {"SRC\\OLD\\*.ASM"});
     EXPECT_EQ(run_in(tree.root(), VIMRO_PATH, {"--exclude", "OLD", "SRC\\OLD\\*.ASM"}).out,
               start.out);
@@ -113,7 +131,7 @@ TEST(ExcludedDirectories, TheStartStaysAndAnExcludeThatMatchesNothingIsNoted) {
 TEST(ExcludedDirectories, AnUnreadableExcludedDirectoryIsNeverRead) {
     if (!permissions_can_be_tested()) GTEST_SKIP() << "no unprivileged user to run as";
     TempTree tree;
-    write_tree(tree, {});
+    write_tree(tree);
     tree.write("SRC/LOCKED/L.ASM", "\tnop\n");
     tree.chmod("SRC/LOCKED", 0);
     for (const Program& program : programs) {

@@ -251,6 +251,11 @@ TEST(Vimro, SeveralPatternsMakeOneReport) {
         EXPECT_EQ(result.err, "") << what;
         EXPECT_EQ(result.out, report_of(c.rows)) << what;
     }
+    // POSIX only: a path from the host's root reaches the same files by
+    // another way; they are the same files all the same.
+    if (posix_host()) {
+        EXPECT_EQ(vimro(tree, {"*.ASM", tree.root() + "/SUB/*.ASM"}).out, report_of(asm_files));
+    }
 }
 
 }  // namespace

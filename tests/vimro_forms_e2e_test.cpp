@@ -292,9 +292,12 @@ TEST(VimroForms, SeveralPatternsGiveOneList) {
     EXPECT_EQ(result.status, 0);
     json report = json::parse(result.out);
     ASSERT_EQ(report["files"].size(), 3u);
-    EXPECT_EQ(report["files"][0]["path"], "./SUB/A.ASM");
-    EXPECT_EQ(report["files"][1]["path"], "./A.ASM");
-    EXPECT_EQ(report["files"][2]["path"], "./B.INC");
+    const char* const listed[][3] = {{"SUB\\", "A", "ASM"}, {"", "A", "ASM"}, {"", "B", "INC"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(report["files"][k]["directory"], listed[k][0]) << k;
+        EXPECT_EQ(report["files"][k]["name"], listed[k][1]) << k;
+        EXPECT_EQ(report["files"][k]["extension"], listed[k][2]) << k;
+    }
     EXPECT_EQ(report["total"]["files"], 3);
     EXPECT_EQ(report["total"]["total_lines"], 4);
     arguments[0] = "--csv";
