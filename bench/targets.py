@@ -55,6 +55,7 @@ def main():
     patterns = os.path.join(corpus, "floor-patterns")
     find_cat = ["find", ".", "-name", "*.ASM", "-exec", "cat", "{}", "+"]
     twenty = ["P%02d.ASM" % n for n in range(20)]
+    three = ["*.ASM", "F*.ASM", "?0*.ASM"]
     rows = [
         # Both on the same CPU, so that what else runs there weighs on both.
         ("vimro, one thread, vs `find -exec cat`", "1.30x", 1.05,
@@ -73,6 +74,12 @@ def main():
          ([vimro, "*.ASM"], os.path.join(corpus, files[0]), None)),
         ("dunex 20 patterns / 1 pattern, 800 directories", "17x", 2.0,
          ([dunex] + twenty, patterns, None), ([dunex, twenty[0]], patterns, None)),
+        # Each of the three finds every file, so every file is found three
+        # times and counted once: the most the patterns can cost.
+        ("vimro 3 patterns / 1 pattern, the same 5 000 files", "(new)", 1.20,
+         ([vimro] + three, tree, None), ([vimro, "*.ASM"], tree, None)),
+        ("vimro 3 patterns / 1 pattern, one thread", "(new)", 1.20,
+         ([vimro] + three, tree, one), ([vimro, "*.ASM"], tree, one)),
     ]
     print(f"Machine: {os.cpu_count()} cores, this run may use {len(usable)}; "
           f"medians of {rounds} interleaved rounds")
