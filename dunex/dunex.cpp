@@ -17,7 +17,8 @@ namespace dunex {
 namespace {
 
 const char help_text[] =
-    "Usage: dunex [--page N] [--tabs N] [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
+    "Usage: dunex [--page N] [--tabs N] [--exclude DIRECTORY]... [-LINES] [-LCOLUMN]\n"
+    "             [-G] PATTERN...\n"
     "Lists every file that matches each PATTERN in its directory and in all\n"
     "directories below it, each after a form feed and a header line, every line\n"
     "with its number in front.\n"
@@ -32,6 +33,10 @@ const char help_text[] =
     "             the form feed and the header again, \"page K\" after the name\n"
     "  --tabs N   expand each tab to the next multiple of N columns of the\n"
     "             line's text before folding (bytes are columns)\n"
+    "  --exclude DIRECTORY\n"
+    "             do not enter a directory of that name, at any level below a\n"
+    "             pattern's own; DOS wildcards (OBJ, BACKUP*.*), or a DOS path\n"
+    "             for one directory (SRC\\OLD); repeatable\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"

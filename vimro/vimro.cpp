@@ -23,7 +23,7 @@ const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
 
 const char help_text[] =
-    "Usage: vimro [--json | --csv] PATTERN...\n"
+    "Usage: vimro [--json | --csv] [--exclude DIRECTORY]... PATTERN...\n"
     "Counts the lines of assembler sources: every file that matches a PATTERN in\n"
     "its directory and in all directories below it gets a row with its total\n"
     "lines, statements, comment lines, statements with a comment and blank\n"
@@ -40,6 +40,12 @@ const char help_text[] =
     "             not be read, no progress line\n"
     "  --csv      write the rows as CSV: a header row, then one row per file,\n"
     "             UTF-8 with CR LF line ends\n"
+    "  --exclude DIRECTORY\n"
+    "             do not enter a directory of that name, at any level below a\n"
+    "             pattern's own; DOS wildcards (OBJ, V1.*, BACKUP*.*; BACKUP*\n"
+    "             does not match BACKUP.OLD, as on DOS), or a DOS path for one\n"
+    "             directory (SRC\\OLD); repeatable:\n"
+    "             vimro --exclude OBJ --exclude 'BACKUP*.*' '*.ASM' '*.INC'\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
