@@ -1,6 +1,8 @@
-// ZEB's conversion on arbitrary sources: either it refuses, or MOXI's own
-// loading and filter give the source back, but for the three differences ZEB
-// notes (LF line ends, a last line without a line end, a 0x1A at the end).
+// ZEB's conversion on arbitrary sources and arbitrary tables already there:
+// either it refuses, or MOXI's own loading and filter give the source back,
+// but for the three differences ZEB notes (LF line ends, a last line without a
+// line end, a 0x1A at the end), and the old table stands first in the new one
+// byte for byte.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,13 +12,14 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "zeb/conversion.h"
-#include "zeb/round_trip.h"
 #include "moxi/kanji_table.h"
 #include "moxi/restore.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "zeb/conversion.h"
+#include "zeb/loaded_table.h"
+#include "zeb/round_trip.h"
 
 namespace {
 
@@ -52,8 +55,18 @@ std::string moxi_output(const std::string& converted, const moxi::KanjiTable& ta
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
     set_text_block_bytes(1 + input.byte() % 64);
+    // Up to 1020 bytes of a table, NUL and 0x1A bytes included.
+    std::string old_table;
+    for (std::size_t n = 4u * input.byte(); n > 0 && input.size > 0; --n) {
+        old_table += static_cast<char>(input.byte());
+    }
     std::string source = input.rest();
-    zeb::Conversion conversion = zeb::convert_source(source);
+    zeb::LoadedTable loaded = zeb::load_table(old_table);
+    if (!loaded.refusal.empty()) {
+        if (!loaded.identifiers.empty()) std::abort();
+        return 0;
+    }
+    zeb::Conversion conversion = zeb::convert_source(source, loaded);
     if (!conversion.refusal.empty()) {
         if (!conversion.converted.empty() || !conversion.table.empty()) std::abort();
         return 0;
@@ -62,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // never has to refuse a conversion.
     if (!zeb::check_round_trip(source, conversion).empty()) std::abort();
     if (conversion.record_count > zeb::max_records) std::abort();
+    if (conversion.table.compare(0, old_table.size(), old_table) != 0) std::abort();
 
     std::string table_path = write_scratch_file("T.TXT", conversion.table);
     static moxi::KanjiTable table;

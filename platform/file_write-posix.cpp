@@ -1,22 +1,28 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <string>
 
+#include "platform/directory_lock.h"
+#include "platform/dos_text.h"
 #include "platform/file_write.h"
+#include "platform/host_directory.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 
 namespace {
 
-mode_t process_umask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+void (*file_write_hook)(FileWriteStep step) = nullptr;
+
+void run_hook(FileWriteStep step) {
+    if (file_write_hook != nullptr) file_write_hook(step);
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -38,29 +44,259 @@ bool fail(std::string_view path, int error_number) {
     return false;
 }
 
+void close_update(FileUpdate& update) {
+    if (update.lock >= 0) close(static_cast<int>(update.lock));
+    if (update.directory >= 0) close(static_cast<int>(update.directory));
+    update.lock = -1;
+    update.directory = -1;
+}
+
+// The entry the name finds in the directory as it is now, not as a listing
+// read earlier saw it: the exact name, else the first in byte order that is
+// equal without regard to ASCII case. False when there is none.
+bool find_entry_now(int directory, const std::string& wanted, std::string& name) {
+    struct stat status;
+    if (fstatat(directory, wanted.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        name = wanted;
+        return true;
+    }
+    int own = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* stream = own < 0 ? nullptr : fdopendir(own);
+    if (stream == nullptr) {
+        if (own >= 0) close(own);
+        return false;
+    }
+    bool found = false;
+    while (dirent* entry = readdir(stream)) {
+        std::string_view listed(entry->d_name);
+        if (listed == "." || listed == ".." || !names_equal_ignoring_case(listed, wanted)) {
+            continue;
+        }
+        if (!found || listed < name) name.assign(listed.data(), listed.size());
+        found = true;
+    }
+    closedir(stream);
+    return found;
+}
+
+// What the entry is: only a regular file is ever replaced, since a rename over
+// a device, a link or a pipe would put a file where they stood. 0 for a file
+// or for none, else the errno value to report.
+int entry_problem(int directory, const std::string& name) {
+    struct stat status;
+    if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    return S_ISREG(status.st_mode) ? 0 : EPERM;
+}
+
+bool is_standard_stream(const struct stat& file, int stream) {
+    struct stat status;
+    return fstat(stream, &status) == 0 && status.st_dev == file.st_dev &&
+           status.st_ino == file.st_ino;
+}
+
+bool read_all(int fd, std::string& bytes) {
+    char block[64 * 1024];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+// Opens and reads the file the update names, when there is one.
+bool read_existing(FileUpdate& update) {
+    int directory = static_cast<int>(update.directory);
+    int fd = openat(directory, update.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return true;
+    if (fd < 0) return fail(update.path, errno == ELOOP ? EPERM : errno);
+    struct stat status;
+    int problem = fstat(fd, &status) != 0   ? errno
+                  : S_ISDIR(status.st_mode) ? EISDIR
+                  : S_ISREG(status.st_mode) ? 0
+                                            : EPERM;
+    if (problem == 0 &&
+        (is_standard_stream(status, STDOUT_FILENO) || is_standard_stream(status, STDIN_FILENO))) {
+        close(fd);
+        report_host_problem_text(update.path,
+                                 "the file is also standard input or output; nothing written");
+        return false;
+    }
+    if (problem == 0 && !read_all(fd, update.bytes)) problem = errno;
+    close(fd);
+    if (problem != 0) return fail(update.path, problem);
+    update.exists = true;
+    return true;
+}
+
+// The directory's lock file, opened without following a link. Read-only is
+// enough for flock, so that a lock file another user made serves too.
+bool open_lock_file(FileUpdate& update) {
+    int fd = openat(static_cast<int>(update.directory), directory_lock_name,
+                    O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(update.path, errno == ELOOP ? EPERM : errno);
+    update.lock = fd;
+    struct stat status;
+    if (fstat(fd, &status) != 0) return fail(update.path, errno);
+    if (!S_ISREG(status.st_mode)) return fail(update.path, EPERM);
+    return true;
+}
+
+// The directory and the name the file takes in it, checked before the lock is
+// taken, so that a path that names no file leaves nothing behind.
+bool resolve_target(std::string_view path, FileUpdate& update, std::string& last_component) {
+    HostDirectory directory;
+    std::string_view last;
+    Lookup found = resolve_directory_part(path, directory, last);
+    if (found == Lookup::refused) return false;
+    if (found == Lookup::missing || path.empty()) return fail(path, ENOENT);
+    if (last.empty() || last == "." || last == "..") return fail(path, EISDIR);
+    int at = directory_fd(directory.node);
+    if (at < 0) return false;
+    // A descriptor of the update's own: the platform's cache closes its own
+    // descriptors when it needs room.
+    int own = fcntl(at, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return fail(path, errno);
+    update.directory = own;
+    last_component.assign(last.data(), last.size());
+    std::string name;
+    if (!find_entry_now(own, last_component, name)) return true;
+    int problem = entry_problem(own, name);
+    return problem == 0 || fail(path, problem);
+}
+
+// What the handler of an ending signal removes: set only while the signals
+// are blocked, so that the handler never sees half of it.
+int temporary_directory = -1;
+char temporary_name[64];
+volatile std::sig_atomic_t temporary_exists = 0;
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int ending_signal_count = 3;
+
+void remove_temporary_and_end(int signal_number) {
+    if (temporary_exists) unlinkat(temporary_directory, temporary_name, 0);
+    // SA_RESETHAND has put back the default: it ends the process as soon as
+    // the handler returns.
+    raise(signal_number);
+}
+
+struct EndingSignals {
+    sigset_t previous_mask;
+    struct sigaction previous[ending_signal_count];
+    bool replaced[ending_signal_count] = {};
+};
+
+void block_ending_signals(sigset_t& previous) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : ending_signals) sigaddset(&set, signal_number);
+    sigprocmask(SIG_BLOCK, &set, &previous);
+}
+
+// A signal that is ignored stays ignored: nohup and a background job's
+// SIGINT mean the run is to go on.
+void catch_ending_signals(EndingSignals& signals) {
+    block_ending_signals(signals.previous_mask);
+    struct sigaction action = {};
+    action.sa_handler = remove_temporary_and_end;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : ending_signals) sigaddset(&action.sa_mask, signal_number);
+    for (int i = 0; i < ending_signal_count; ++i) {
+        if (sigaction(ending_signals[i], nullptr, &signals.previous[i]) != 0) continue;
+        bool is_default = (signals.previous[i].sa_flags & SA_SIGINFO) == 0 &&
+                          signals.previous[i].sa_handler == SIG_DFL;
+        if (is_default && sigaction(ending_signals[i], &action, nullptr) == 0) {
+            signals.replaced[i] = true;
+        }
+    }
+}
+
+void release_ending_signals(EndingSignals& signals) {
+    sigset_t unused;
+    block_ending_signals(unused);
+    temporary_exists = 0;
+    for (int i = 0; i < ending_signal_count; ++i) {
+        if (signals.replaced[i]) sigaction(ending_signals[i], &signals.previous[i], nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &signals.previous_mask, nullptr);
+}
+
+// A new name beside the target, hidden from a walk by its leading ".", made
+// in the directory resolved and nowhere else. The ending signals are blocked.
+int create_temporary(int directory) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::snprintf(temporary_name, sizeof temporary_name, ".dostools-%ld-%u",
+                      static_cast<long>(getpid()), attempt);
+        int fd = openat(directory, temporary_name,
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary_directory = directory;
+            temporary_exists = 1;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
 }  // namespace
 
-bool write_file(std::string_view path, std::string_view bytes) {
-    HostDirectory directory;
-    std::string name;
-    if (!find_write_target(path, directory, name)) return false;
-    std::string target = join_host_path(directory.path, name);
-    // Hidden, so that a walk running beside never lists it.
-    std::string temporary = join_host_path(directory.path, ".dostools-XXXXXX");
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return fail(path, errno);
-    bool written =
-        fchmod(fd, 0666 & ~process_umask()) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
+void set_file_write_hook(void (*hook)(FileWriteStep step)) { file_write_hook = hook; }
+
+bool begin_file_update(std::string_view path, FileUpdate& update) {
+    end_file_update(update);
+    update = FileUpdate{};
+    update.path.assign(path.data(), path.size());
+    std::string last;
+    bool ready = resolve_target(path, update, last) && open_lock_file(update) &&
+                 take_directory_lock(update.lock, path);
+    // Another run may have made the file meanwhile, under another case.
+    if (ready && !find_entry_now(static_cast<int>(update.directory), last, update.name)) {
+        update.name = last;
+    }
+    if (ready && read_existing(update)) return true;
+    close_update(update);
+    return false;
+}
+
+bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
+    int directory = static_cast<int>(update.directory);
+    run_hook(FileWriteStep::creating);
+    EndingSignals signals;
+    catch_ending_signals(signals);
+    int fd = create_temporary(directory);
     int error_number = errno;
+    sigprocmask(SIG_SETMASK, &signals.previous_mask, nullptr);
+    if (fd < 0) {
+        release_ending_signals(signals);
+        return fail(update.path, error_number);
+    }
+    bool written = write_all(fd, bytes) && fsync(fd) == 0;
+    error_number = errno;
     if (close(fd) != 0 && written) {
         written = false;
         error_number = errno;
     }
-    if (written && rename(temporary.c_str(), target.c_str()) == 0) return true;
+    if (written) run_hook(FileWriteStep::renaming);
+    sigset_t unused;
+    block_ending_signals(unused);
+    if (written && renameat(directory, temporary_name, directory, update.name.c_str()) == 0) {
+        release_ending_signals(signals);
+        return true;
+    }
     if (written) error_number = errno;
-    unlink(temporary.c_str());
-    return fail(path, error_number);
+    unlinkat(directory, temporary_name, 0);
+    release_ending_signals(signals);
+    return fail(update.path, error_number);
 }
+
+void end_file_update(FileUpdate& update) { close_update(update); }
 
 bool read_standard_input(std::string& bytes) {
     // A file's size is known: the string takes it at once, plus the byte that

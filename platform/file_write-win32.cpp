@@ -1,16 +1,25 @@
 #include <windows.h>
+#include <winternl.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/directory_lock.h"
 #include "platform/file_write.h"
 #include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
 #include "platform/std_output.h"
+#include "platform/testing.h"
 #include "platform/windows_host.h"
 
 namespace {
+
+void (*file_write_hook)(FileWriteStep step) = nullptr;
+
+void run_hook(FileWriteStep step) {
+    if (file_write_hook != nullptr) file_write_hook(step);
+}
 
 bool fail(std::string_view path, int error_number) {
     report_host_problem(path, error_number);
@@ -22,41 +31,229 @@ bool fail_windows(std::string_view path, DWORD code) {
     return false;
 }
 
-// The wide path the file gets, in the directory found for it.
-bool target_path(std::string_view path, std::wstring& directory, std::wstring& target) {
-    HostDirectory found_directory;
-    std::string name;
-    if (!find_write_target(path, found_directory, name)) return false;
-    directory = wide_directory_path(found_directory.node);
-    if (directory.back() != L'\\') directory += L'\\';
-    std::wstring wide;
-    if (!cp932_to_wide(name, wide)) return fail(path, ENOENT);
-    target = directory + wide;
+HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+void close_update(FileUpdate& update) {
+    if (update.lock != -1) CloseHandle(handle_of(update.lock));
+    if (update.directory != -1) CloseHandle(handle_of(update.directory));
+    update.lock = -1;
+    update.directory = -1;
+}
+
+// Opens or makes a file by its name in the directory of the handle, as the
+// directory is now, whatever its path names by then: no path is walked again.
+// The Windows error code on failure, else 0.
+DWORD open_in(HANDLE directory, const std::wstring& name, ACCESS_MASK access, ULONG share,
+              ULONG disposition, ULONG options, HANDLE& file) {
+    UNICODE_STRING object_name;
+    object_name.Buffer = const_cast<wchar_t*>(name.c_str());
+    object_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    object_name.MaximumLength = object_name.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, directory, nullptr);
+    IO_STATUS_BLOCK status_block;
+    NTSTATUS status = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status_block, nullptr,
+                                   FILE_ATTRIBUTE_NORMAL, share, disposition,
+                                   options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status >= 0) return 0;
+    file = INVALID_HANDLE_VALUE;
+    return RtlNtStatusToDosError(status);
+}
+
+constexpr ULONG share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG no_link = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
+
+bool is_absent(DWORD code) { return errno_of_windows_error(code) == ENOENT; }
+
+// Only a regular file on a disk is read and replaced: a rename over a link
+// would put a file where it stood.
+bool is_regular(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+           (information.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool is_standard_stream(const BY_HANDLE_FILE_INFORMATION& file, int stream) {
+    HANDLE handle = reinterpret_cast<HANDLE>(standard_handle(stream));
+    BY_HANDLE_FILE_INFORMATION information;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &information) &&
+           information.dwVolumeSerialNumber == file.dwVolumeSerialNumber &&
+           information.nFileIndexHigh == file.nFileIndexHigh &&
+           information.nFileIndexLow == file.nFileIndexLow;
+}
+
+bool read_all(HANDLE file, std::string& bytes, int& error_number) {
+    char block[64 * 1024];
+    for (;;) {
+        std::ptrdiff_t n =
+            read_handle(reinterpret_cast<HostHandle>(file), block, sizeof block, error_number);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+bool read_existing(FileUpdate& update, const std::wstring& name) {
+    HANDLE file;
+    DWORD code = open_in(handle_of(update.directory), name, GENERIC_READ, share_all, FILE_OPEN,
+                         FILE_OPEN_REPARSE_POINT, file);
+    if (code != 0) return is_absent(code) || fail_windows(update.path, code);
+    BY_HANDLE_FILE_INFORMATION information;
+    bool regular = is_regular(file, information);
+    if (regular && (is_standard_stream(information, 1) || is_standard_stream(information, 0))) {
+        CloseHandle(file);
+        report_host_problem_text(update.path,
+                                 "the file is also standard input or output; nothing written");
+        return false;
+    }
+    int error_number = EPERM;
+    bool read = regular && read_all(file, update.bytes, error_number);
+    CloseHandle(file);
+    if (!read) return fail(update.path, error_number);
+    update.exists = true;
     return true;
 }
 
-// A new name beside the target, hidden from a walk by its leading ".".
-HANDLE create_temporary(const std::wstring& directory, std::wstring& temporary, DWORD& code) {
+// The directory's handle, taken once it is resolved: everything after is
+// done below it.
+bool open_directory(std::string_view path, const HostDirectory& found, FileUpdate& update) {
+    std::wstring directory = long_path(wide_directory_path(found.node));
+    HANDLE handle = CreateFileW(directory.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, share_all,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return fail_windows(path, GetLastError());
+    update.directory = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+bool open_lock_file(FileUpdate& update) {
+    HANDLE lock;
+    std::wstring name(directory_lock_name, directory_lock_name + sizeof directory_lock_name - 1);
+    DWORD code = open_in(handle_of(update.directory), name, GENERIC_READ, share_all, FILE_OPEN_IF,
+                         no_link, lock);
+    if (code != 0) return fail_windows(update.path, code);
+    update.lock = reinterpret_cast<std::intptr_t>(lock);
+    BY_HANDLE_FILE_INFORMATION information;
+    return is_regular(lock, information) || fail(update.path, EPERM);
+}
+
+bool set_delete_on_close(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// A new name beside the target, hidden from a walk by its leading ".", made
+// below the directory's handle. It is marked for deletion at once, so that a
+// run ended by Ctrl+C or killed leaves nothing: the system removes it when the
+// handle closes, until the rename clears the mark.
+HANDLE create_temporary(HANDLE directory, DWORD& code) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporary = directory + L".dostools-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(attempt);
-        HANDLE file = CreateFileW(long_path(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
-        code = GetLastError();
+        std::wstring name = L".dostools-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(attempt);
+        HANDLE file;
+        code = open_in(directory, name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, no_link, file);
+        if (code == 0) {
+            if (set_delete_on_close(file, true)) return file;
+            code = GetLastError();
+            CloseHandle(file);
+            return INVALID_HANDLE_VALUE;
+        }
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
     }
     return INVALID_HANDLE_VALUE;
 }
 
+// FILE_RENAME_INFORMATION_EX, which the headers of mingw-w64 lack; the
+// classic FILE_RENAME_INFORMATION has a BOOLEAN where the flags stand.
+struct RenameInformation {
+    ULONG flags;
+    HANDLE root_directory;
+    ULONG name_bytes;
+    WCHAR name[1];
+};
+constexpr ULONG replace_if_exists = 0x1;
+constexpr ULONG posix_semantics = 0x2;  // the old file's name goes at once, open or not
+constexpr auto rename_information_ex = static_cast<FILE_INFORMATION_CLASS>(65);
+constexpr auto rename_information = static_cast<FILE_INFORMATION_CLASS>(10);
+
+NTSTATUS rename_below(HANDLE file, HANDLE directory, const std::wstring& name, bool extended,
+                      ULONG flags) {
+    std::size_t bytes = sizeof(RenameInformation) + name.size() * sizeof(wchar_t);
+    std::string buffer(bytes, '\0');
+    auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+    rename->flags = flags;
+    rename->root_directory = directory;
+    rename->name_bytes = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    name.copy(rename->name, name.size());
+    IO_STATUS_BLOCK status_block;
+    return NtSetInformationFile(file, &status_block, rename, static_cast<ULONG>(bytes),
+                                extended ? rename_information_ex : rename_information);
+}
+
+// Where the rename has no POSIX semantics, an old file that a reader holds
+// open cannot be replaced; it can be moved aside, since MOXI shares it for
+// deletion, and goes once the reader closes it. The name stands empty for
+// that moment.
+bool move_aside(HANDLE directory, const std::wstring& name) {
+    HANDLE old;
+    if (open_in(directory, name, DELETE, share_all, FILE_OPEN, no_link, old) != 0) return false;
+    std::wstring aside = L".dostools-old-" + std::to_wstring(GetCurrentProcessId());
+    bool moved = rename_below(old, directory, aside, false, TRUE) >= 0;
+    if (moved) set_delete_on_close(old, true);
+    CloseHandle(old);
+    return moved;
+}
+
+// The rename by handle, to a name below the directory's handle. MOXI opens the
+// old table with FILE_SHARE_DELETE, so that the rename with POSIX semantics
+// (Windows 10 1607 and later) replaces it while MOXI reads it.
+bool rename_to(HANDLE file, HANDLE directory, const std::wstring& name, DWORD& code) {
+    NTSTATUS status =
+        rename_below(file, directory, name, true, replace_if_exists | posix_semantics);
+    if (status >= 0) return true;
+    if (RtlNtStatusToDosError(status) != ERROR_ACCESS_DENIED) {
+        status = rename_below(file, directory, name, false, TRUE);
+        if (status < 0 && RtlNtStatusToDosError(status) == ERROR_ACCESS_DENIED &&
+            move_aside(directory, name)) {
+            status = rename_below(file, directory, name, false, TRUE);
+        }
+    }
+    if (status >= 0) return true;
+    code = RtlNtStatusToDosError(status);
+    return false;
+}
+
 }  // namespace
 
-bool write_file(std::string_view path, std::string_view bytes) {
-    std::wstring directory, target, temporary;
-    if (!target_path(path, directory, target)) return false;
+void set_file_write_hook(void (*hook)(FileWriteStep step)) { file_write_hook = hook; }
+
+bool begin_file_update(std::string_view path, FileUpdate& update) {
+    end_file_update(update);
+    update = FileUpdate{};
+    update.path.assign(path.data(), path.size());
+    HostDirectory directory;
+    std::string name;
+    std::wstring wide;
+    if (!find_write_target(path, directory, name)) return false;
+    if (!cp932_to_wide(name, wide)) return fail(path, ENOENT);
+    update.name = name;
+    bool ready = open_directory(path, directory, update) && open_lock_file(update) &&
+                 take_directory_lock(update.lock, path) && read_existing(update, wide);
+    if (ready) return true;
+    close_update(update);
+    return false;
+}
+
+bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
+    HANDLE directory = handle_of(update.directory);
+    std::wstring name;
+    if (!cp932_to_wide(update.name, name)) return fail(update.path, ENOENT);
+    run_hook(FileWriteStep::creating);
     DWORD code = 0;
-    HANDLE file = create_temporary(directory, temporary, code);
-    if (file == INVALID_HANDLE_VALUE) return fail_windows(path, code);
+    HANDLE file = create_temporary(directory, code);
+    if (file == INVALID_HANDLE_VALUE) return fail_windows(update.path, code);
     int error_number = 0;
     bool written =
         write_handle(reinterpret_cast<HostHandle>(file), bytes.data(), bytes.size(), error_number);
@@ -64,16 +261,20 @@ bool write_file(std::string_view path, std::string_view bytes) {
         written = false;
         code = GetLastError();
     }
-    CloseHandle(file);
-    if (written && MoveFileExW(long_path(temporary).c_str(), long_path(target).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
+    if (written) run_hook(FileWriteStep::renaming);
+    bool renamed = written && set_delete_on_close(file, false);
+    if (written && !renamed) code = GetLastError();
+    if (renamed && !rename_to(file, directory, name, code)) {
+        renamed = false;
+        set_delete_on_close(file, true);
     }
-    if (written) code = GetLastError();
-    DeleteFileW(long_path(temporary).c_str());
-    if (error_number != 0) return fail(path, error_number);
-    return fail_windows(path, code);
+    CloseHandle(file);
+    if (renamed) return true;
+    if (error_number != 0) return fail(update.path, error_number);
+    return fail_windows(update.path, code);
 }
+
+void end_file_update(FileUpdate& update) { close_update(update); }
 
 bool read_standard_input(std::string& bytes) {
     constexpr std::size_t block_bytes = 128 * 1024;

@@ -2,14 +2,45 @@
 // and output taken as plain bytes, with no DOS text cooking.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Writes the bytes to the file the DOS path names, whole or not at all: an
-// existing regular file found without regard to ASCII case is replaced, a new
-// one takes the last component as typed. The bytes go to a temporary file in
-// the same directory that is renamed over the name once complete; the mode is
-// 0666 less the umask. A failure is reported on standard error: false.
+// A file that one run reads, extends and writes back while the runs beside it
+// (make -j) wait: the directory is resolved once, and everything after that
+// is done in the directory found then, whatever its path comes to name later.
+struct FileUpdate {
+    std::string path;  // as the caller gave it, for the messages
+    std::string name;  // its entry in the directory: the one there, or the last component
+    std::intptr_t directory = -1;  // the host's handle of the directory
+    std::intptr_t lock = -1;       // the directory's lock file, locked
+    bool exists = false;
+    std::string bytes;  // the file as it stood when the lock was taken
+};
+
+// The lock file of a directory, one for every file in it: two names that
+// differ in case only may name one file before it exists.
+constexpr char directory_lock_name[] = ".dostools.lock";
+
+// Resolves the directory of the DOS path, takes the lock of that directory
+// (waiting for another run to let it go, with a note once 2 s have passed)
+// and reads the file, when there is one, as it then stands. A file that is
+// also standard input or output is refused: the shell has opened it already,
+// and a rename would leave what the program writes on an unlinked inode. A
+// failure is reported on standard error: false, and nothing is held.
+bool begin_file_update(std::string_view path, FileUpdate& update);
+
+// Replaces the file by the bytes, whole or not at all: they go to a new
+// temporary file in the directory that is renamed over the name once complete;
+// the mode is 0666 less the umask. SIGINT, SIGTERM and SIGHUP meanwhile
+// remove the temporary file before they end the program. A failure is
+// reported: false, and the old file stays.
+bool replace_updated_file(FileUpdate& update, std::string_view bytes);
+
+// Lets the lock go and closes what the update holds.
+void end_file_update(FileUpdate& update);
+
+// The three in one, for a file that nothing reads first.
 bool write_file(std::string_view path, std::string_view bytes);
 
 // All of standard input, every byte as it stands. A read error is reported on

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/testing.h"
+#include "platform/text_stream.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -47,7 +49,8 @@ TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase)
         "every drive is rooted at the working directory (on Windows drives are the real ones)");
     tree.make_dir("Src");
     EXPECT_TRUE(write_file("a:\\SRC\\Kanji.Txt", "one\r\n"));
-    EXPECT_EQ(entries(tree.path("Src")), "Kanji.Txt ");
+    // The lock file stays: removing it would let two runs lock two files.
+    EXPECT_EQ(entries(tree.path("Src")), ".dostools.lock Kanji.Txt ");
     EXPECT_EQ(read_file(tree.path("Src/Kanji.Txt")), "one\r\n");
     EXPECT_EQ(host_problem_count(), 0);
 }
@@ -55,7 +58,7 @@ TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase)
 TEST_F(FileWriteTest, AnExistingFileFoundWithoutCaseIsReplacedWhole) {
     tree.write("kanji.txt", "old and longer\r\n");
     EXPECT_TRUE(write_file("KANJI.TXT", "new\r\n"));
-    EXPECT_EQ(entries(tree.root()), "kanji.txt ");
+    EXPECT_EQ(entries(tree.root()), ".dostools.lock kanji.txt ");
     EXPECT_EQ(read_file(tree.path("kanji.txt")), "new\r\n");
     EXPECT_TRUE(write_file("kanji.txt", ""));
     EXPECT_EQ(read_file(tree.path("kanji.txt")), "");
@@ -95,6 +98,55 @@ TEST_F(FileWriteTest, AFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(entries(tree.root()), "DIR LINK.TXT ");
     EXPECT_EQ(entries(tree.path("DIR")), "KEEP.TXT ");
     EXPECT_EQ(read_file(tree.path("DIR/KEEP.TXT")), "kept");
+}
+
+// The directory is swapped, after it was resolved, for a link to another one
+// (Windows: for a new directory): the file goes to the directory resolved,
+// never to what the path names by then.
+std::string swapped_root;
+void swap_directory(FileWriteStep step) {
+    if (step != FileWriteStep::creating) return;
+    std::filesystem::path root = std::filesystem::u8path(swapped_root);
+    std::filesystem::rename(root / "DIR", root / "MOVED");
+    if (posix_host()) {
+        std::filesystem::create_directory_symlink("ELSEWHERE", root / "DIR");
+    } else {
+        std::filesystem::create_directory(root / "DIR");
+    }
+}
+
+TEST_F(FileWriteTest, ADirectorySwappedAfterResolvingIsNotFollowed) {
+    tree.write("DIR/T.TXT", "old");
+    tree.make_dir("ELSEWHERE");
+    swapped_root = tree.root();
+    set_file_write_hook(swap_directory);
+    bool written = write_file("DIR\\T.TXT", "new");
+    set_file_write_hook(nullptr);
+    EXPECT_EQ(entries(tree.path("ELSEWHERE")), "");
+    if (posix_host()) {
+        EXPECT_TRUE(written);
+        EXPECT_EQ(read_file(tree.path("MOVED/T.TXT")), "new");
+        EXPECT_EQ(entries(tree.path("MOVED")), ".dostools.lock T.TXT ");
+    } else {
+        // Wine keeps a directory handle's path from its open and refuses the
+        // rename below a moved one (Windows renames below the handle): the
+        // safety that counts holds on both, nothing reaches the new directory.
+        EXPECT_EQ(entries(tree.path("DIR")), "");
+        std::string kept = read_file(tree.path("MOVED/T.TXT"));
+        EXPECT_TRUE(written ? kept == "new" : kept == "old") << kept;
+    }
+}
+
+// MOXI keeps the old table open while ZEB renames the new one over it, as
+// two rules of make -j may have them.
+TEST_F(FileWriteTest, TheFileIsReplacedWhileAReaderHoldsItOpen) {
+    tree.write("T.TXT", "old\r\n");
+    TextStream stream;
+    ASSERT_TRUE(text_open(stream, "T.TXT", LineEnds::drop_cr_before_lf, WhenMissing::quiet));
+    EXPECT_TRUE(write_file("T.TXT", "new\r\n"));
+    text_close(stream);
+    EXPECT_EQ(read_file(tree.path("T.TXT")), "new\r\n");
+    EXPECT_EQ(entries(tree.root()), ".dostools.lock T.TXT ");
 }
 
 }  // namespace

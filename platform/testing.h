@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // After this many more successful allocations every one fails; a negative
 // count turns failures off again. It counts heap_alloc (heap.h), and in the
@@ -48,3 +49,16 @@ void set_text_block_bytes(std::size_t bytes);
 // successful ones fails, once, with error_number, as a disk that fails midway
 // would. Negative reads turns it off.
 void fail_text_read_after(long reads, int error_number);
+
+// Where the file writer (file_write.h) stands when its hook runs: the
+// directory is resolved and locked and the temporary file about to be made
+// (a test swaps the directory for a link there), or the temporary file is
+// written and about to be renamed (a test sends a signal there).
+enum class FileWriteStep { creating, renaming };
+void set_file_write_hook(void (*hook)(FileWriteStep step));
+
+// Takes the lock of the directory that the DOS path's file stands in, as a
+// run of ZEB on that file would, and holds it until released, so that the
+// runs a test starts meanwhile must wait for it. False when it cannot be taken.
+bool hold_directory_lock(std::string_view dos_path);
+void release_directory_lock();

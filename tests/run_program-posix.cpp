@@ -54,9 +54,11 @@ ChildStreams open_streams(const RunOptions& options) {
     ChildStreams streams;
     // A descriptor of the test's own, so that /proc/self/mem is the test's memory.
     streams.in = options.input_fd >= 0 ? dup(options.input_fd) : anonymous_file(options.input);
-    streams.out = options.stdout_path.empty()
-                      ? anonymous_file("")
-                      : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    streams.out =
+        options.stdout_path.empty()
+            ? anonymous_file("")
+            : open(options.stdout_path.c_str(),
+                   O_WRONLY | O_CREAT | (options.append_stdout ? O_APPEND : O_TRUNC), 0644);
     streams.err = anonymous_file("");
     if (streams.in < 0) throw std::runtime_error("dup input");
     if (streams.out < 0) throw std::runtime_error("open " + options.stdout_path);

@@ -66,14 +66,15 @@ std::string contents(HANDLE file) {
     return bytes;
 }
 
-HANDLE output_file(const std::string& path) {
+HANDLE output_file(const std::string& path, bool append) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     std::wstring name = wide(path);
     for (wchar_t& c : name) {
         if (c == L'/') c = L'\\';
     }
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(name.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("open " + path);
     return file;
 }
@@ -89,8 +90,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         append_quoted(line, wide(argument, options.utf8_arguments ? CP_UTF8 : 932));
     }
     HANDLE in = temporary_file(options.input);
-    HANDLE out =
-        options.stdout_path.empty() ? temporary_file("") : output_file(options.stdout_path);
+    HANDLE out = options.stdout_path.empty()
+                     ? temporary_file("")
+                     : output_file(options.stdout_path, options.append_stdout);
     HANDLE err = temporary_file("");
     // A closed standard stream: the child starts without that handle.
     for (int which : options.closed) {

@@ -7,10 +7,11 @@
 
 struct RunOptions {
     std::string working_directory;
-    std::string input;        // standard input; empty gives an empty input
-    int input_fd = -1;        // when set, standard input is this descriptor of the test's
-    std::string stdout_path;  // empty: collected into RunResult::out
-    std::vector<int> closed;  // standard descriptors the child starts with closed
+    std::string input;           // standard input; empty gives an empty input
+    int input_fd = -1;           // when set, standard input is this descriptor of the test's
+    std::string stdout_path;     // empty: collected into RunResult::out
+    bool append_stdout = false;  // stdout_path opened as ">>" opens it, not as ">"
+    std::vector<int> closed;     // standard descriptors the child starts with closed
     std::size_t address_space_limit = 0;  // the child's RLIMIT_AS in bytes; 0: none
     bool unprivileged = false;            // run as uid/gid 65534 when the test runs as root
     unsigned time_limit = 60;             // seconds before the child is ended by SIGALRM

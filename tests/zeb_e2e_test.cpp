@@ -117,13 +117,14 @@ TEST(Zeb, GeneratedSourcesComeBackThroughMoxiByteForByte) {
         // Every fourth with LF line ends: noted, and given back with CR LF.
         std::string expected = source;
         if (seed % 4 == 0) std::erase(source, '\r');
-        RunResult converted = zeb(tree, {"T.TXT"}, source);
+        const std::string name = "T" + std::to_string(seed) + ".TXT";
+        RunResult converted = zeb(tree, {name}, source);
         ASSERT_EQ(converted.status, 0) << seed << ": " << converted.err;
         EXPECT_EQ(converted.err.empty(), seed % 4 != 0) << converted.err;
-        std::string table = read_file(tree.path("T.TXT"));
+        std::string table = read_file(tree.path(name));
         for (std::size_t at = 0, lf; (lf = table.find('\n', at)) != std::string::npos; at = lf + 1)
             if (lf - at > 29) ++with_long_identifiers;
-        RunResult restored = moxi(tree, {"T.TXT"}, converted.out);
+        RunResult restored = moxi(tree, {name}, converted.out);
         EXPECT_EQ(restored.status, 0);
         EXPECT_EQ(restored.out, expected) << seed;
     }
@@ -165,7 +166,7 @@ TEST(Zeb, WhatMoxiCouldNotUndoIsRefusedAndNothingIsWritten) {
     const Case cases[] = {
         {sjis("値\r\nmov ax,_KNJ_001\r\n"),
          "ZEB: line 2: the source holds \"_KNJ_\", which MOXI would take for a placeholder\n"},
-        {many, "ZEB: line 1001: more than 1000 records needed, MOXI holds 1000\n"},
+        {many, "ZEB: line 1001: the table holds 0 records and the source needs 1001 more, MOXI holds 1000\n"},
         {sjis("値\r\n\r\n\x1a値\r\n"),
          "ZEB: line 3: a 0x1A before the end of the source, where MOXI stops reading\n"},
     };
@@ -191,7 +192,7 @@ TEST(Zeb, TheTableIsNamedAsMoxiNamesIt) {
     const char* kanji = posix_host() ? "a:\\SRC\\KANJI.TXT" : "\\SRC\\KANJI.TXT";
     RunResult result = zeb(tree, {kanji}, sjis("値\r\n"));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(tree.path("Src/kanji.txt")), sjis("値\r\n"));
+    EXPECT_EQ(read_file(tree.path("Src/kanji.txt")), sjis("old\r\n値\r\n"));
     result = zeb(tree, {"src/New.Txt"}, sjis("合計\r\n"));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(tree.path("Src/New.Txt")), sjis("合計\r\n"));

@@ -28,9 +28,10 @@ int line_of(std::string_view text, std::size_t offset) {
 struct Converter {
     std::string_view source;
     Conversion& result;
-    // Keys are views into the source, which outlives the conversion.
+    // Keys are views into the source and the table's bytes, which outlive the conversion.
     std::unordered_map<std::string_view, std::string> placeholders;
     std::size_t at = 0;
+    int over_line = 0;  // where the records first ran past the 1000
 };
 
 std::string placeholders_for(int first, int count) {
@@ -63,16 +64,18 @@ bool replace_identifier(Converter& c, std::string_view identifier) {
     auto known = c.placeholders.find(identifier);
     if (known == c.placeholders.end()) {
         int count = records_for(identifier.size());
-        if (c.result.record_count + count > max_records) {
-            c.result.refusal = "line " + std::to_string(line_of(c.source, c.at)) +
-                               ": more than 1000 records needed, MOXI holds 1000";
-            return false;
-        }
-        known = c.placeholders.emplace(identifier, placeholders_for(c.result.record_count, count))
-                    .first;
+        int first = c.result.record_count;
         c.result.record_count += count;
-        c.result.table.append(identifier);
-        c.result.table += "\r\n";
+        if (c.result.record_count > max_records) {
+            // Counted on to the end of the source, so that the refusal can say
+            // how many records it needs; nothing of it is kept.
+            if (c.over_line == 0) c.over_line = line_of(c.source, c.at);
+            known = c.placeholders.emplace(identifier, std::string()).first;
+        } else {
+            known = c.placeholders.emplace(identifier, placeholders_for(first, count)).first;
+            c.result.table.append(identifier);
+            c.result.table += "\r\n";
+        }
     }
     c.result.converted += known->second;
     return true;
@@ -131,6 +134,20 @@ std::string check_source(std::string_view source) {
     return std::string();
 }
 
+// The loaded table's identifiers keep their numbers, and its bytes stand
+// first in the new table.
+void start_from_table(Converter& c, const LoadedTable& table) {
+    c.result.table.reserve(table.bytes.size() + 2);
+    c.result.table.append(table.bytes);
+    if (table.needs_line_end) c.result.table += "\r\n";
+    c.result.record_count = table.record_count;
+    c.placeholders.reserve(table.identifiers.size());
+    for (const TableIdentifier& known : table.identifiers) {
+        c.placeholders.emplace(
+            known.text, placeholders_for(known.first_record, records_for(known.text.size())));
+    }
+}
+
 }  // namespace
 
 int records_for(std::size_t identifier_bytes) {
@@ -139,12 +156,13 @@ int records_for(std::size_t identifier_bytes) {
     return static_cast<int>(identifier_bytes / record_text_bytes) + 1;
 }
 
-Conversion convert_source(std::string_view source) {
+Conversion convert_source(std::string_view source, const LoadedTable& table) {
     Conversion result;
     result.refusal = check_source(source);
     if (!result.refusal.empty()) return result;
     result.converted.reserve(source.size() + source.size() / 8);
-    Converter c{source, result, {}, 0};
+    Converter c{source, result, {}, 0, 0};
+    start_from_table(c, table);
     while (c.at < source.size()) {
         switch (byte_kind(source[c.at])) {
             case ByteKind::other:
@@ -170,6 +188,13 @@ Conversion convert_source(std::string_view source) {
                 break;
             }
         }
+    }
+    if (c.over_line != 0) {
+        result.refusal = "line " + std::to_string(c.over_line) + ": the table holds " +
+                         std::to_string(table.record_count) + " records and the source needs " +
+                         std::to_string(result.record_count - table.record_count) +
+                         " more, MOXI holds 1000";
+        return refused(result);
     }
     return result;
 }

@@ -5,14 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "zeb/loaded_table.h"
+
 namespace zeb {
 
 constexpr int max_records = 1000;
 
 struct Conversion {
     std::string converted;
-    std::string table;  // one identifier a line, CR LF, in number order
-    int record_count = 0;
+    // The whole table: the loaded one's bytes as they stood, then one new
+    // identifier a line, CR LF, in number order.
+    std::string table;
+    int record_count = 0;  // the whole table's
     // Empty when converted; else why not, one line that names the line number.
     std::string refusal;
 };
@@ -24,6 +28,9 @@ int records_for(std::size_t identifier_bytes);
 // is not ASCII; comments and quoted strings stay as they are. Distinct
 // identifiers take record numbers in order of first appearance, one
 // placeholder a record, so that one longer than 28 bytes comes back whole.
-Conversion convert_source(std::string_view source);
+// An identifier the table holds keeps its numbers; a new one takes the next.
+// More than 1000 records in all is refused with the counts, once the whole
+// source is scanned, before anything is converted.
+Conversion convert_source(std::string_view source, const LoadedTable& table = LoadedTable());
 
 }  // namespace zeb

@@ -85,13 +85,13 @@ TEST(Conversion, ExactlyAThousandRecordsFitOneMoreIsRefused) {
     EXPECT_NE(full.converted.find("_KNJ_999\r\n"), std::string::npos);
 
     zeb::Conversion over = zeb::convert_source(identifiers(1001));
-    EXPECT_EQ(over.refusal, "line 1001: more than 1000 records needed, MOXI holds 1000");
+    EXPECT_EQ(over.refusal, "line 1001: the table holds 0 records and the source needs 1001 more, MOXI holds 1000");
     EXPECT_EQ(over.converted, "");
     EXPECT_EQ(over.table, "");
 
     // Two records for the last identifier where one is left.
     zeb::Conversion long_last = zeb::convert_source(identifiers(999) + kanji(15));
-    EXPECT_EQ(long_last.refusal, "line 1000: more than 1000 records needed, MOXI holds 1000");
+    EXPECT_EQ(long_last.refusal, "line 1000: the table holds 0 records and the source needs 1001 more, MOXI holds 1000");
 }
 
 TEST(Conversion, RefusesWhatMoxiWouldNotGiveBack) {

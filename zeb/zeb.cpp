@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "zeb/conversion.h"
-#include "zeb/round_trip.h"
 #include "platform/file_write.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
+#include "zeb/conversion.h"
+#include "zeb/loaded_table.h"
+#include "zeb/round_trip.h"
 
 namespace zeb {
 
@@ -22,6 +23,8 @@ const char help_text[] =
     "reads to restore them: MOXI TABLE < CONVERTED gives SOURCE back. Comments and\n"
     "quoted strings stay as they are. Nothing is written when MOXI could not give\n"
     "the source back byte for byte; the reason goes to standard error.\n"
+    "An existing TABLE is extended: its identifiers keep their numbers, so that\n"
+    "every source of a program shares one table. Runs side by side wait in turn.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -54,21 +57,39 @@ void show_usage() {
         "ZEB\x95\xcf\x8a\xb7\x91\x4f\xcc\xa7\xb2\xd9\x96\xbc");
 }
 
+// Refused: one line on standard error, nothing written.
+int refuse(const std::string& refusal) {
+    write_note(refusal);
+    return 1;
+}
+
+// Under the table's lock: the table as it stands, extended by what the source
+// adds, written back only when the source adds something, so that a run on an
+// unchanged source leaves the table's time stamp (and make) alone.
+int convert_with_table(std::string_view source, FileUpdate& update) {
+    LoadedTable table = load_table(update.bytes);
+    if (!table.refusal.empty()) return refuse(update.path + ": " + table.refusal);
+    Conversion conversion = convert_source(source, table);
+    if (conversion.refusal.empty()) conversion.refusal = check_round_trip(source, conversion);
+    if (!conversion.refusal.empty()) return refuse(conversion.refusal);
+    for (const std::string& note : noted_differences(source)) write_note(note);
+    bool adds = !update.exists || conversion.record_count > table.record_count;
+    if (adds && !replace_updated_file(update, conversion.table)) return 1;
+    write_standard_output(conversion.converted);
+    return 0;
+}
+
 // Sources are small: read whole, so that nothing is written before the
-// conversion is known to come back.
+// conversion is known to come back. The lock is taken after the read, so
+// that a slow pipe holds up no other run.
 int convert_standard_input(const char* table_name) {
     std::string source;
     if (!read_standard_input(source)) return 1;
-    Conversion conversion = convert_source(source);
-    if (conversion.refusal.empty()) conversion.refusal = check_round_trip(source, conversion);
-    if (!conversion.refusal.empty()) {
-        write_note(conversion.refusal);
-        return 1;
-    }
-    for (const std::string& note : noted_differences(source)) write_note(note);
-    if (!write_file(table_name, conversion.table)) return 1;
-    write_standard_output(conversion.converted);
-    return 0;
+    FileUpdate update;
+    if (!begin_file_update(table_name, update)) return 1;
+    int status = convert_with_table(source, update);
+    end_file_update(update);
+    return status;
 }
 
 }  // namespace
