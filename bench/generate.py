@@ -17,6 +17,11 @@
               the directories two levels deep
   floor-patterns/  800 directories of 10 files each, among them P00.ASM to
               P19.ASM, each in one directory of its own (80 for --quick)
+  the shapes measured against ripgrep (a tenth of each for --quick):
+  peer-tree/  50 000 files of short lines, 30 KB on average (1.5 GB), 25 to a
+              directory, the directories two levels deep
+  peer-text/TEXT.ASM    one 2 GB file of short lines
+  peer-files/ 200 000 files of 5 short lines each, 25 to a directory
 
 With --floor only the floor shapes are made; with --asm only asm/, the same
 tree as in the full set.
@@ -188,6 +193,57 @@ def make_pattern_tree(root, rng, pool, directory_count):
             f.write(b"".join(lines))
 
 
+def short_text(rng, pool, size):
+    """About size bytes of lines from the pool, made once: the large shapes are
+    cut from it, so that gigabytes are written at the speed of the disk."""
+    chunks = []
+    written = 0
+    while written < size:
+        line = rng.choice(pool) + b"\n"
+        chunks.append(line)
+        written += len(line)
+    return b"".join(chunks)
+
+
+def lines_from(text, rng, size):
+    """Whole lines of the text, about size bytes, from a place of the generator's choice."""
+    start = text.find(b"\n", rng.randrange(len(text) // 2)) + 1
+    end = text.index(b"\n", start + size) + 1
+    return text[start:end]
+
+
+def make_peer_tree(root, rng, text, files, file_bytes):
+    """Two levels of directories (25 below each top one), 25 files in each."""
+    directories = [os.path.join(root, "D%03d" % (n // 25), "S%02d" % (n % 25))
+                   for n in range(max(1, files // 25))]
+    for directory in directories:
+        os.makedirs(directory, exist_ok=True)
+    for made in range(files):
+        with open(os.path.join(directories[made % len(directories)], "F%06d.ASM" % made), "wb") as f:
+            f.write(lines_from(text, rng, int(file_bytes * rng.uniform(0.5, 1.5))))
+
+
+def make_peer_text(path, rng, text, size):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        written = 0
+        while written < size:
+            piece = lines_from(text, rng, 4_000_000)
+            f.write(piece)
+            written += len(piece)
+
+
+def make_peers(directory, seed, scale):
+    """The shapes measured against ripgrep, from a generator of their own."""
+    rng = random.Random(seed + 2)
+    short = short_lines(rng, 5000)
+    text = short_text(rng, short, 16_000_000)
+    make_peer_tree(os.path.join(directory, "peer-tree"), rng, text, 50_000 // scale, 30_000)
+    make_peer_text(os.path.join(directory, "peer-text", "TEXT.ASM"), rng, text,
+                   2_000_000_000 // scale)
+    make_five_line_tree(os.path.join(directory, "peer-files"), rng, short, 200_000 // scale)
+
+
 def make_floor(directory, seed, scale):
     """From a generator of their own, so that --floor makes the same shapes."""
     rng = random.Random(seed + 1)
@@ -202,6 +258,7 @@ def make_floor(directory, seed, scale):
         make_five_line_tree(os.path.join(directory, "floor-files%dk" % (files // 1000)), rng, short,
                             files)
     make_pattern_tree(os.path.join(directory, "floor-patterns"), rng, short, 800 // scale)
+    make_peers(directory, seed, scale)
 
 
 def main():

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""The speed targets, each our command against its peer on the floor corpora:
-the two run in turn (ours, peer; peer, ours; ...) so that the machine's load
-falls on both alike, and the table gives the medians of the rounds.
+"""The speed targets, each our command against its peer on the floor and peer
+corpora: the two run in turn (ours, peer; peer, ours; ...) so that the
+machine's load falls on both alike, and the table gives the ratio of the
+medians of the rounds, with the spread of the ratios of single rounds.
 
-  bench/targets.py BIN CORPUS [ROUNDS]
+  bench/targets.py BIN CORPUS [ROUNDS [WORD]]
+
+With WORD only the rows whose text holds it are measured.
 """
 import os
 import statistics
@@ -30,7 +33,8 @@ def run_once(command, directory, cpus):
 
 
 def measure(ours, peer, rounds):
-    """Medians of ours and peer, each (command, directory, cpus), run in turn."""
+    """Medians of ours and peer, each (command, directory, cpus), run in turn,
+    and the lowest and highest ratio of one round's pair."""
     times = ([], [])
     run_once(*ours)
     run_once(*peer)
@@ -38,12 +42,14 @@ def measure(ours, peer, rounds):
         order = (0, 1) if turn % 2 == 0 else (1, 0)
         for side in order:
             times[side].append(run_once(*(ours, peer)[side]))
-    return statistics.median(times[0]), statistics.median(times[1])
+    ratios = [mine / theirs for mine, theirs in zip(*times)]
+    return statistics.median(times[0]), statistics.median(times[1]), min(ratios), max(ratios)
 
 
 def main():
     bin_dir, corpus = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 11
+    only = sys.argv[4] if len(sys.argv) > 4 else ""
     usable = sorted(os.sched_getaffinity(0))
     one = {usable[0]}
     vimro, dunex, moxi = (os.path.join(bin_dir, name) for name in ("vimro", "dunex", "MOXI"))
@@ -54,6 +60,19 @@ def main():
                    key=lambda d: int(d[len("floor-files"):-1]))
     patterns = os.path.join(corpus, "floor-patterns")
     find_cat = ["find", ".", "-name", "*.ASM", "-exec", "cat", "{}", "+"]
+    # The peers as a user types them: ripgrep counting every line of the
+    # tree's .ASM files, its walk and reads on every core or on one.
+    ripgrep = ["rg", "-c", "", "--no-ignore", "-g", "*.ASM", "."]
+    ripgrep_one = ["rg", "-j1", "-c", "", "--no-ignore", "-g", "*.ASM", "."]
+    peer_tree = os.path.join(corpus, "peer-tree")
+    peer_text = os.path.join(corpus, "peer-text")
+    peer_files = os.path.join(corpus, "peer-files")
+    # The peer shapes are a tenth for --quick: the 2 GB file tells which.
+    text_bytes = os.path.getsize(os.path.join(peer_text, "TEXT.ASM"))
+    scale = 10 if text_bytes < 1_000_000_000 else 1
+    tree_files = f"{50_000 // scale:,}".replace(",", " ") + " files"
+    tiny_files = f"{200_000 // scale:,}".replace(",", " ") + " files"
+    big_file = f"one {2 / scale:g} GB file"
     twenty = ["P%02d.ASM" % n for n in range(20)]
     three = ["*.ASM", "F*.ASM", "?0*.ASM"]
     rows = [
@@ -74,6 +93,20 @@ def main():
          ([vimro, "*.ASM"], os.path.join(corpus, files[0]), None)),
         ("dunex 20 patterns / 1 pattern, 800 directories", "17x", 2.0,
          ([dunex] + twenty, patterns, None), ([dunex, twenty[0]], patterns, None)),
+        (f"vimro, one CPU, vs `find -exec cat`, {tree_files}", "1.9x", 1.0,
+         ([vimro, "*.ASM"], peer_tree, one), (find_cat, peer_tree, one)),
+        (f"vimro, one CPU, vs `wc -l`, {big_file}", "6x", 2.5,
+         ([vimro, "*.ASM"], peer_text, one), (["wc", "-l", "TEXT.ASM"], peer_text, one)),
+        (f"vimro, all cores, vs `cat`, {big_file}", "6x", 0.5,
+         ([vimro, "*.ASM"], peer_text, None), (["cat", "TEXT.ASM"], peer_text, None)),
+        (f"vimro, all cores, vs ripgrep, {tiny_files}", "4.6x", 1.0,
+         ([vimro, "*.ASM"], peer_files, None), (ripgrep, peer_files, None)),
+        (f"vimro, one CPU, vs `rg -j1`, {tiny_files}", "1.9x", 1.2,
+         ([vimro, "*.ASM"], peer_files, one), (ripgrep_one, peer_files, one)),
+        (f"vimro, all cores, vs ripgrep, {tree_files}", "2.7x", 1.0,
+         ([vimro, "*.ASM"], peer_tree, None), (ripgrep, peer_tree, None)),
+        (f"vimro, one CPU, vs `rg -j1`, {tree_files}", "1.0x", 1.2,
+         ([vimro, "*.ASM"], peer_tree, one), (ripgrep_one, peer_tree, one)),
         # Each of the three finds every file, so every file is found three
         # times and counted once: the most the patterns can cost.
         ("vimro 3 patterns / 1 pattern, the same 5 000 files", "(new)", 1.20,
@@ -81,20 +114,21 @@ def main():
         ("vimro 3 patterns / 1 pattern, one thread", "(new)", 1.20,
          ([vimro] + three, tree, one), ([vimro, "*.ASM"], tree, one)),
     ]
+    rows = [row for row in rows if only in row[0]]
     print(f"Machine: {os.cpu_count()} cores, this run may use {len(usable)}; "
           f"medians of {rounds} interleaved rounds")
     print()
-    print("| what | today | target | measured | ours s | peer s | |")
-    print("|---|---:|---:|---:|---:|---:|---|", flush=True)
+    print("| what | before | target | measured | spread | ours s | peer s | |")
+    print("|---|---:|---:|---:|---:|---:|---:|---|", flush=True)
     for what, today, target, ours, peer in rows:
         print(f"  {what} ...", file=sys.stderr)
-        mine, theirs = measure(ours, peer, rounds)
+        mine, theirs, lowest, highest = measure(ours, peer, rounds)
         ratio = mine / theirs
         verdict = "met" if ratio <= target else "NOT met"
         if "all cores" in what and len(usable) < 4:
             verdict = f"not measurable: {len(usable)} CPUs"
-        print(f"| {what} | {today} | <= {target:.2f}x | {ratio:.2f}x | {mine:.3f} | {theirs:.3f} "
-              f"| {verdict} |", flush=True)
+        print(f"| {what} | {today} | <= {target:.2f}x | {ratio:.2f}x | {lowest:.2f}-{highest:.2f}x "
+              f"| {mine:.3f} | {theirs:.3f} | {verdict} |", flush=True)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// The line reader (pieces and blocks) in both line-end disciplines,
+// The line reader (pieces and blocks) in every line-end discipline,
 // on arbitrary bytes, limits and block sizes, against a plain model that cooks the whole input at
 // once.
 #include <cstdint>
@@ -13,6 +13,7 @@
 namespace {
 
 std::string cooked(const std::string& raw, LineEnds line_ends) {
+    if (line_ends == LineEnds::keep_every_byte) return raw;
     std::string text = raw.substr(0, raw.find('\x1a'));
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -43,8 +44,8 @@ std::vector<std::string> model_pieces(const std::string& text, std::size_t limit
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
     const LineEnds disciplines[] = {LineEnds::drop_every_cr, LineEnds::drop_cr_before_lf,
-                                    LineEnds::keep_every_cr};
-    LineEnds line_ends = disciplines[input.byte() % 3];
+                                    LineEnds::keep_every_cr, LineEnds::keep_every_byte};
+    LineEnds line_ends = disciplines[input.byte() % 4];
     int limit = 2 + input.byte() % 64;
     set_text_block_bytes(1 + input.byte() % 32);
     std::string raw = input.rest();

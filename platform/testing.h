@@ -41,8 +41,8 @@ void reset_platform_state();
 int host_problem_count();
 
 // The size of the blocks read from the host for text streams (text_stream.h)
-// opened from now on (0: the normal 128 KiB), so that small inputs cross block
-// boundaries.
+// opened from now on (0: each stream's own, normally 128 KiB), so that small
+// inputs cross block boundaries.
 void set_text_block_bytes(std::size_t bytes);
 
 // The read from the host of a text stream's block that follows reads more

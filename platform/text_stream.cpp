@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::size_t default_block_bytes = 128 * 1024;
-std::size_t block_bytes = default_block_bytes;
+std::size_t test_block_bytes = 0;  // set by the tests for every stream; 0 when not
 long reads_before_failure = -1;
 int read_failure_error = 0;
 
@@ -33,6 +33,9 @@ void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::str
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
 void allocate_block(TextStream& stream) {
+    std::size_t block_bytes = test_block_bytes != 0            ? test_block_bytes
+                              : stream.wanted_block_bytes != 0 ? stream.wanted_block_bytes
+                                                               : default_block_bytes;
     if (stream.buffer && stream.block_bytes == block_bytes) return;
     stream.buffer = std::make_unique_for_overwrite<char[]>(block_bytes + 1);
     stream.block_bytes = block_bytes;
@@ -109,7 +112,9 @@ bool refill(TextStream& stream) {
         }
         std::size_t fresh = static_cast<std::size_t>(n);
         if (fresh == 0) stream.host_ended = true;
-        char* stop = static_cast<char*>(std::memchr(base + held, 0x1A, fresh));
+        char* stop = stream.line_ends == LineEnds::keep_every_byte
+                         ? nullptr
+                         : static_cast<char*>(std::memchr(base + held, 0x1A, fresh));
         if (stop != nullptr) {
             fresh = static_cast<std::size_t>(stop - (base + held));
             stream.host_ended = true;
@@ -244,6 +249,4 @@ void fail_text_read_after(long reads, int error_number) {
     read_failure_error = error_number;
 }
 
-void set_text_block_bytes(std::size_t bytes) {
-    block_bytes = bytes == 0 ? default_block_bytes : bytes;
-}
+void set_text_block_bytes(std::size_t bytes) { test_block_bytes = bytes; }

@@ -10,7 +10,8 @@
 enum class LineEnds {
     drop_every_cr,      // every CR is dropped wherever it stands
     drop_cr_before_lf,  // only a CR directly before an LF is dropped
-    keep_every_cr       // every CR is delivered: the caller drops the one before an LF
+    keep_every_cr,      // every CR is delivered: the caller drops the one before an LF
+    keep_every_byte     // the file's bytes as they stand: the caller drops CRs and ends at 0x1A
 };
 
 enum class WhenMissing { report, quiet };
@@ -27,8 +28,9 @@ struct TextStream {
     LineEnds line_ends = LineEnds::drop_every_cr;
     std::unique_ptr<char[]> buffer;
     std::size_t block_bytes = 0;
-    std::size_t start = 0;  // delivered up to here
-    std::size_t end = 0;    // cooked bytes up to here
+    std::size_t wanted_block_bytes = 0;  // the reader's choice of block, 0 for the usual one
+    std::size_t start = 0;               // delivered up to here
+    std::size_t end = 0;                 // cooked bytes up to here
     bool host_ended = false;
     bool held_cr = false;  // a CR at a block's end waits for the next byte
     bool is_directory = false;

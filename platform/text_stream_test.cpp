@@ -118,6 +118,8 @@ TEST_F(TextStreamTest, BlocksHandOutEveryCookedByteOnce) {
                "d\n");
     EXPECT_EQ(blocks("F", LineEnds::drop_every_cr), Lines{"a\nbc"});
     EXPECT_EQ(blocks("F", LineEnds::keep_every_cr), Lines{"a\r\nb\rc"});
+    EXPECT_EQ(blocks("F", LineEnds::keep_every_byte), Lines{"a\r\nb\rc\x1a"
+                                                            "d\n"});
     set_text_block_bytes(2);
     EXPECT_EQ(blocks("F", LineEnds::drop_every_cr), (Lines{"a", "\nb", "c"}));
     // A CR at a block's end waits for the next block.

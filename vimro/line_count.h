@@ -47,9 +47,10 @@ struct LineScan {
     LineKind kind{LineClass::blank_line, false};
 };
 
-// Counts the lines of the next bytes of a text as the stream delivers them,
-// every CR dropped, which may end inside a line; count_text_end counts a last
-// line without LF.
+// The line-by-line counter: counts the lines of the next bytes of a text
+// with every CR dropped, which may end inside a line; count_text_end counts a
+// last line without LF. Files are counted blockwise (vimro/block_classify.h);
+// this one is what the blockwise counts are proved against.
 void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts);
 void count_text_end(LineScan& scan, LineCounts& counts);
 
