@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_text.h"
+#include "platform/char_decoder.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
@@ -17,48 +17,14 @@ constexpr std::size_t head_bytes = 64 * 1024;
 
 const char indent[] = "      ";  // the width of the number prefix
 
-// The UTF-8 character at p: its length when valid, 0 when p begins none, -1
-// when the bytes there are the valid start of one that runs past available.
-int utf8_char(const unsigned char* p, std::size_t available) {
-    unsigned char lead = p[0];
-    int length;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    } else {
-        return 0;
-    }
-    std::size_t have = std::min(available, static_cast<std::size_t>(length));
-    for (std::size_t k = 1; k < have; ++k) {
-        if ((p[k] & 0xC0) != 0x80) return 0;
-    }
-    if (have >= 2) {
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        unsigned char second = p[1];
-        if (lead == 0xE0 && second < 0xA0) return 0;
-        if (lead == 0xED && second >= 0xA0) return 0;
-        if (lead == 0xF0 && second < 0x90) return 0;
-        if (lead == 0xF4 && second >= 0x90) return 0;
-    }
-    return have < static_cast<std::size_t>(length) ? -1 : length;
-}
-
 // Bytes of the character at p[i] in the line's encoding; 0 when the bytes up
-// to n do not yet tell and the text goes on (complete false).
+// to n do not yet tell and the text goes on (complete false). A byte that
+// begins no character stands alone, a Shift-JIS pair keeps its two bytes.
 std::size_t char_bytes(const unsigned char* p, std::size_t i, std::size_t n, bool complete,
                        bool utf8) {
-    if (utf8) {
-        int length = utf8_char(p + i, n - i);
-        if (length > 0) return static_cast<std::size_t>(length);
-        return length == 0 || complete ? 1 : 0;
-    }
-    if (!is_sjis_lead(p[i])) return 1;
-    if (i + 1 == n) return complete ? 1 : 0;
-    return is_sjis_trail(p[i + 1]) ? 2 : 1;
+    DecodedChar c = utf8 ? decode_utf8(p + i, n - i) : decode_sjis(p + i, n - i);
+    if (c.status == DecodeStatus::incomplete) return complete ? 1 : 0;
+    return c.status == DecodeStatus::character ? c.length : utf8 ? 1 : c.length;
 }
 
 // How many of the first n bytes are ASCII, eight at a time.
@@ -74,7 +40,7 @@ std::size_t ascii_prefix(const unsigned char* p, std::size_t n) {
 }
 
 void break_row(RowFold& fold, const ListingOptions& options) {
-    out_line_end();
+    out_row_end();
     if (fold.pages != nullptr) begin_row(*fold.pages, options);
     if (!options.no_numbers) out_plain(indent, sizeof indent - 1);
     fold.row_used = 0;
@@ -181,14 +147,15 @@ void show_piece(LineListing& listing, std::string_view piece, bool done,
     if (!listing.decided) {
         if (listing.head.empty() && (done || piece.size() > head_bytes)) {
             listing.fold.utf8 =
-                is_utf8_head(piece.substr(0, head_bytes), piece.size() > head_bytes);
+                out_judge_file_line(piece.substr(0, head_bytes), piece.size() > head_bytes);
         } else {
             std::size_t take = std::min(piece.size(), head_bytes + 1 - listing.head.size());
             listing.head.append(piece.data(), take);
             piece.remove_prefix(take);
             if (listing.head.size() <= head_bytes && !done) return;
             std::string_view head = listing.head;
-            listing.fold.utf8 = is_utf8_head(head.substr(0, head_bytes), head.size() > head_bytes);
+            listing.fold.utf8 =
+                out_judge_file_line(head.substr(0, head_bytes), head.size() > head_bytes);
             listing.decided = true;
             put_piece(listing, head, done && piece.empty(), options);
             listing.head.clear();
@@ -229,27 +196,6 @@ const char* first_nul(const char*& ahead, const char* p, const char* end) {
     }
     return ahead;
 }
-
-}  // namespace
-
-bool is_utf8_head(std::string_view head, bool cut) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(head.data());
-    std::size_t n = head.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = utf8_char(p + i, n - i);
-        if (length < 0) return cut;
-        if (length == 0) return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
-namespace {
 
 void start_listing(LineListing& listing) {
     line_number_start(listing.number);

@@ -54,9 +54,4 @@ void list_file(std::string_view directory_text, std::string_view name,
 void write_listing_line(std::string_view text, const LineNumber& number,
                         const ListingOptions& options);
 
-// UTF-8 when the text (a line's first 64 KiB, or all of it when shorter) is
-// valid UTF-8; cut says that the line goes on, so that a character its end cuts
-// counts as valid.
-bool is_utf8_head(std::string_view head, bool cut);
-
 }  // namespace dunex

@@ -108,23 +108,6 @@ TEST(WriteListingLine, FoldingNeverCutsACharacter) {
               crlf("   7: A\n      " + sjis_a + "\n      B\n"));
 }
 
-TEST(IsUtf8Head, ValidTextAndACharacterCutAtTheEnd) {
-    EXPECT_TRUE(is_utf8_head("", false));
-    EXPECT_TRUE(is_utf8_head("ascii", false));
-    EXPECT_TRUE(is_utf8_head("\xe4\xba\x9c\xc3\xa9\xf0\x9f\x98\x80", false));
-    EXPECT_FALSE(is_utf8_head("\x88\x9f", false));
-    EXPECT_FALSE(is_utf8_head("a\xe4\xba", false));
-    EXPECT_TRUE(is_utf8_head("a\xe4\xba", true));
-    EXPECT_TRUE(is_utf8_head("a\xf0", true));
-    EXPECT_FALSE(
-        is_utf8_head("a\xe4"
-                     "b",
-                     true));
-    EXPECT_FALSE(is_utf8_head("\xe0\x80\x80", false));  // overlong
-    EXPECT_FALSE(is_utf8_head("\xed\xa0\x80", false));  // a surrogate
-    EXPECT_FALSE(is_utf8_head("\xe0\x80", true));
-}
-
 class ListFileTest : public ::testing::Test {
   protected:
     std::string listing(const std::string& bytes, const ListingOptions& options) {

@@ -7,16 +7,16 @@
 namespace dunex {
 
 void write_file_header(std::string_view directory_text, std::string_view name, std::int64_t page) {
-    std::string line = "\n";
-    line.append(directory_text);
-    line += '\\';
-    line.append(name);
-    if (page > 1) line += " page " + std::to_string(page);
-    line += '\n';
-    out_byte('\f');
-    out_write("   ", 3);
-    out_write(line.data(), line.size());
-    out_write("   ", 3);
+    out_page_break();
+    out_write("   \n", 4);
+    out_name(directory_text);
+    out_write("\\", 1);
+    out_name(name);
+    if (page > 1) {
+        std::string number = " page " + std::to_string(page);
+        out_write(number.data(), number.size());
+    }
+    out_write("\n   ", 4);
 }
 
 void start_pages(PageLayout& layout, std::string_view directory_text, std::string_view name) {

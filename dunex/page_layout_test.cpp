@@ -129,6 +129,19 @@ TEST_F(PageLayoutTest, PagesAndTabsListAsWhenWholeInAnyBlocks) {
     set_text_block_bytes(0);
 }
 
+// On a UTF-8 terminal the first page has no form feed before it, every later
+// page has one, and a Shift-JIS line folded across a page end is shown in
+// UTF-8 on both pages, as the line was judged.
+TEST_F(PageLayoutTest, PagesOnAUtf8Terminal) {
+    tree.write("F.C", sjis("表示表示\nab\n"));
+    out_capture_as_terminal_begin();
+    write_file_header("", "F.C");
+    list_file("", "F.C", layout(1, 0, 4), state);
+    EXPECT_EQ(out_capture_end(),
+              "   \n\\F.C\n      1: 表示\n\f   \n\\F.C page 2\n         表示\n"
+              "\f   \n\\F.C page 3\n      2: ab\n");
+}
+
 TEST(TabExpansion, AWideTabComesInPartsOfBlanksAndCostsNoCopy) {
     TabExpansion tabs;
     std::string_view piece = "ab\tc";

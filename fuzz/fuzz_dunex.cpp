@@ -15,6 +15,7 @@
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "platform/utf8.h"
 
 // This harness drives one program: its names, unqualified.
 using namespace dunex;
@@ -91,7 +92,7 @@ std::string model_listing(const std::string& raw, const ListingOptions& options)
         }
         // The encoding is judged on the text as read, before its tabs expand.
         bool utf8 = raw_shown.size() <= 65536 ? is_valid_utf8(raw_shown)
-                                              : is_utf8_head(raw_shown.substr(0, 65536), true);
+                                              : is_utf8_line_head(raw_shown.substr(0, 65536), true);
         std::string shown = model_expanded(raw_shown, options.tab_width);
         if (!options.fold_on || options.fold_column == 0) {
             out += shown + "\r\n";

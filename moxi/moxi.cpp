@@ -51,7 +51,8 @@ int moxi_main(int argc, char** argv) {
     KanjiTable table{};  // every record zero until loaded
     if (!load_kanji_table(argv[1], table)) {
         // %s はありません。\n
-        out_printf("%s \x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\n", argv[1]);
+        out_name(argv[1]);
+        out_text(" \x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\n");
         // 漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n
         out_text(
             "\x8a\xbf\x8e\x9a\x95\xcf\x90\x94\x91\xce\x89\x9e\xcc\xa7\xb2\xd9\x96\xbc\x82\xf0\x90"

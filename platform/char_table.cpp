@@ -1,5 +1,6 @@
 // Written by platform/make_char_table.py from Unicode 14.0.0 and the cp932
 // codec; edit the script, not this file.
+// clang-format off
 #include "platform/char_table.h"
 
 namespace char_table_data {

@@ -8,38 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// clang-format off
 enum class GeneralCategory : std::uint8_t {
-    lu,
-    ll,
-    lt,
-    lm,
-    lo,  // letters
-    mn,
-    mc,
-    me,  // marks
-    nd,
-    nl,
-    no,  // numbers
-    pc,
-    pd,
-    ps,
-    pe,
-    pi,
-    pf,
-    po,  // punctuation
-    sm,
-    sc,
-    sk,
-    so,  // symbols
-    zs,
-    zl,
-    zp,  // separators
-    cc,
-    cf,
-    cs,
-    co,
-    cn,  // control, format, surrogate, private use, unassigned
+    lu, ll, lt, lm, lo,          // letters
+    mn, mc, me,                  // marks
+    nd, nl, no,                  // numbers
+    pc, pd, ps, pe, pi, pf, po,  // punctuation
+    sm, sc, sk, so,              // symbols
+    zs, zl, zp,                  // separators
+    cc, cf, cs, co, cn,          // control, format, surrogate, private use, unassigned
 };
+// clang-format on
 
 namespace char_table_data {
 inline constexpr int property_block_shift = 8;

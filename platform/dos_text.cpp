@@ -1,54 +1,50 @@
 #include "platform/dos_text.h"
 
-bool is_sjis_lead(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+#include <cstdint>
+#include <cstring>
+
+#include "platform/char_decoder.h"
+
+namespace {
+
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+bool eight_ascii(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & high_bits) == 0;
 }
 
-bool is_sjis_trail(unsigned char byte) {
-    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
-static std::size_t utf8_sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
+}  // namespace
 
 bool is_valid_utf8(std::string_view text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = utf8_sequence_length(lead);
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        if (length >= 3) {
-            unsigned char second = static_cast<unsigned char>(text[i + 1]);
-            // Overlong forms, surrogates and code points past U+10FFFF.
-            if (lead == 0xE0 && second < 0xA0) return false;
-            if (lead == 0xED && second >= 0xA0) return false;
-            if (lead == 0xF0 && second < 0x90) return false;
-            if (lead == 0xF4 && second >= 0x90) return false;
-        }
-        i += length;
+    for (;;) {
+        // ASCII, as most of every name and line is, eight bytes at a time,
+        // the last eight read again for the bytes that are fewer than eight.
+        while (i + 8 <= n && eight_ascii(p + i)) i += 8;
+        if (i + 8 > n && n >= 8 && eight_ascii(p + n - 8)) return true;
+        while (i < n && p[i] < 0x80) ++i;
+        if (i == n) return true;
+        DecodedChar c = decode_utf8(p + i, n - i);
+        if (c.status != DecodeStatus::character) return false;
+        i += c.length;
     }
-    return true;
 }
 
 std::size_t char_length(std::string_view text, std::size_t at, bool utf8) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    std::size_t available = text.size() - at;
     if (utf8) {
-        std::size_t length = utf8_sequence_length(lead);
-        return length == 0 || at + length > text.size() ? 1 : length;
+        // The text is valid UTF-8: its lead byte tells.
+        std::size_t length = utf8_lead_length(p[0]);
+        return length == 0 || length > available ? 1 : length;
     }
-    if (is_sjis_lead(lead) && at + 1 < text.size() &&
-        is_sjis_trail(static_cast<unsigned char>(text[at + 1]))) {
-        return 2;
-    }
-    return 1;
+    // A Shift-JIS pair keeps its two bytes whether or not CP932 assigns it.
+    std::size_t length = sjis_unit_length(p, available);
+    return length == 0 ? 1 : length;
 }
 
 bool is_ascii_letter(unsigned char byte) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "platform/host_directory.h"
 #include "platform/host_io.h"
@@ -14,6 +15,18 @@ namespace {
 
 const char* out_of_memory_text = nullptr;
 bool ending_out_of_memory = false;
+
+// One note a run for the names that a Shift-JIS stream could not hold.
+void note_names_written_as_stored() {
+    std::size_t names = out_names_written_as_stored();
+    if (names == 0) return;
+    std::string text = std::to_string(names);
+    text += names == 1 ? " name has" : " names have";
+    text +=
+        " no exact Shift-JIS form and went out as stored (UTF-8); --utf8 shows them, "
+        "and vimro --json gives every name exactly";
+    write_note(text);
+}
 
 }  // namespace
 
@@ -59,5 +72,6 @@ void reset_platform_state() {
 
 void dos_exit(int status) {
     out_flush();
+    note_names_written_as_stored();
     std::exit(status == 0 && host_problems_reported() ? 1 : status);
 }

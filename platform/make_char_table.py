@@ -148,6 +148,7 @@ def generate():
         "// Written by platform/make_char_table.py from Unicode "
         f"{unicodedata.unidata_version} and the cp932",
         "// codec; edit the script, not this file.",
+        "// clang-format off",
         '#include "platform/char_table.h"',
         "",
         "namespace char_table_data {",

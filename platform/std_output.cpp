@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
+#include "platform/char_decoder.h"
 #include "platform/dos_text.h"
 #include "platform/host_io.h"
 #include "platform/host_report.h"
@@ -27,106 +30,41 @@ void write_to_stdout(const char* bytes, std::size_t length) {
     }
 }
 
-// Standard output on a terminal whose locale is UTF-8 shows every line in
-// UTF-8; everywhere else the bytes go out as they are.
-enum class OutputKind { undecided, bytes, utf8_terminal };
-OutputKind output_kind = OutputKind::undecided;
-bool capture_as_terminal = false;
+// The stream's one encoding, chosen before its first byte: Shift-JIS, the
+// designed bytes, or UTF-8 in the host's text form.
+enum class Form { undecided, shift_jis, host };
+Form form = Form::undecided;
+OutputForm asked_form = OutputForm::automatic;
+Form capture_form = Form::shift_jis;
 
-OutputKind decide_output_kind() {
+std::string_view line_end = "\r\n";  // the host's in the host form
+
+Form decide_form() {
     enlarge_output_pipe();
-    return output_is_utf8_terminal() ? OutputKind::utf8_terminal : OutputKind::bytes;
+    line_end = host_line_end();
+    if (asked_form == OutputForm::shift_jis) return Form::shift_jis;
+    if (asked_form == OutputForm::host_text) return Form::host;
+    return output_is_utf8_terminal() ? Form::host : Form::shift_jis;
 }
 
-// A line is judged valid UTF-8 or not on its first 64 KiB, so that a longer
-// one streams; until then its start is held.
-constexpr std::size_t judged_bytes = 64 * 1024;
-
-struct TerminalLine {
-    std::string start;  // the bytes not yet judged
-    bool judged = false;
-    bool utf8 = false;
-    std::string cut_character;  // a CP932 lead byte whose second byte comes with the next bytes
-};
-TerminalLine terminal_line;
-std::string shown;  // what the terminal is sent for the bytes of one write
-
-void show_judged_part(std::string_view part, bool last_piece) {
-    if (terminal_line.utf8) {
-        shown.append(part.data(), part.size());
-        return;
+// True when the stream is in the host form; the first caller decides.
+bool host_form() {
+    if (form == Form::undecided) {
+        form = capturing ? capture_form : decide_form();
+        if (capturing) line_end = host_line_end();
     }
-    if (!terminal_line.cut_character.empty()) {
-        std::string text;
-        text.swap(terminal_line.cut_character);
-        text.append(part.data(), part.size());
-        std::size_t taken = append_cp932_as_utf8(text, shown, last_piece);
-        terminal_line.cut_character.assign(text, taken);
-        return;
-    }
-    std::size_t taken = append_cp932_as_utf8(part, shown, last_piece);
-    terminal_line.cut_character.assign(part.substr(taken));
+    return form == Form::host;
 }
 
-void judge_line_start(bool last_piece) {
-    terminal_line.utf8 = starts_as_utf8(terminal_line.start);
-    terminal_line.judged = true;
-    show_judged_part(terminal_line.start, last_piece);
-    terminal_line.start.clear();
-}
+bool written_before = false;  // bytes went out already: a page break has a page before it
 
-// One piece of a line, up to and including its LF when ends_line is set.
-void show_line_piece(std::string_view piece, bool ends_line) {
-    if (!terminal_line.judged) {
-        std::size_t part = std::min(judged_bytes - terminal_line.start.size(), piece.size());
-        terminal_line.start.append(piece.data(), part);
-        piece.remove_prefix(part);
-        if (!ends_line && terminal_line.start.size() < judged_bytes) return;
-        judge_line_start(false);
-    }
-    show_judged_part(piece, false);
-    if (ends_line) terminal_line.judged = false;
-}
+void write_all(const char* bytes, std::size_t length);
 
-// With everything set, a line that has not ended is judged on what it has
-// and a character cut at the end shows as U+FFFD.
-void show_on_terminal(const char* bytes, std::size_t length, bool everything) {
-    while (length > 0) {
-        const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', length));
-        std::size_t piece = lf == nullptr ? length : static_cast<std::size_t>(lf - bytes) + 1;
-        show_line_piece(std::string_view(bytes, piece), lf != nullptr);
-        bytes += piece;
-        length -= piece;
-    }
-    if (everything) {
-        if (!terminal_line.judged && !terminal_line.start.empty()) judge_line_start(true);
-        if (!terminal_line.cut_character.empty()) show_judged_part("", true);
-    }
-    if (capturing) {
-        captured += shown;
-    } else {
-        write_to_terminal(shown);
-    }
-    shown.clear();
-}
-
-void write_all(const char* bytes, std::size_t length, bool everything) {
-    if (output_kind == OutputKind::undecided) output_kind = decide_output_kind();
-    if (capturing ? capture_as_terminal : output_kind == OutputKind::utf8_terminal) {
-        show_on_terminal(bytes, length, everything);
-    } else if (capturing) {
-        captured.append(bytes, length);
-    } else {
-        write_to_stdout(bytes, length);
-    }
-}
-
-// The buffer is full: what it holds goes out, but a line or a character that
-// it cuts may be held for the next bytes.
+// The buffer is full: what it holds goes out.
 void drain_buffer() {
     std::size_t length = used;
     used = 0;
-    write_all(buffer, length, false);
+    write_all(buffer, length);
 }
 
 void append_raw(const char* bytes, std::size_t length) {
@@ -134,13 +72,325 @@ void append_raw(const char* bytes, std::size_t length) {
     if (length > buffer_bytes - used) {
         drain_buffer();
         if (length >= buffer_bytes) {
-            write_all(bytes, length, false);
+            write_all(bytes, length);
             return;
         }
     }
     std::memcpy(buffer + used, bytes, length);
     used += length;
 }
+
+void append_raw(std::string_view bytes) { append_raw(bytes.data(), bytes.size()); }
+
+// How many of the first n bytes are ASCII, eight at a time.
+std::size_t ascii_prefix(const char* bytes, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
+}
+
+std::string converted;  // one conversion's result, its room kept for the next
+
+// ---- The host form: own texts from Shift-JIS, line ends the host's.
+
+// A lead byte of an own text whose second byte comes with the next bytes.
+std::string own_cut;
+
+void append_own_cp932(const char* bytes, std::size_t length) {
+    converted.clear();
+    std::string_view text(bytes, length);
+    if (!own_cut.empty()) {
+        own_cut.append(bytes, length);
+        text = own_cut;
+    }
+    std::size_t taken = append_cp932_as_utf8(text, converted, false);
+    std::string rest(text.substr(taken));
+    own_cut.swap(rest);
+    append_raw(converted);
+}
+
+void flush_own_cut() {
+    if (own_cut.empty()) return;
+    converted.clear();
+    append_cp932_as_utf8(own_cut, converted, true);
+    own_cut.clear();
+    append_raw(converted);
+}
+
+// Bytes of an own text in the host form, an LF as the host's line end.
+void append_own(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        std::size_t ascii = own_cut.empty() ? ascii_prefix(bytes, length) : 0;
+        const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', ascii));
+        if (lf != nullptr) ascii = static_cast<std::size_t>(lf - bytes);
+        append_raw(bytes, ascii);
+        bytes += ascii;
+        length -= ascii;
+        if (length == 0) return;
+        if (*bytes == '\n') {
+            flush_own_cut();  // a lead byte before an LF is none
+            append_raw(line_end);
+            ++bytes;
+            --length;
+            continue;
+        }
+        // The Shift-JIS run up to the next LF; a lead byte is never the
+        // second byte's LF.
+        const char* next_lf = static_cast<const char*>(std::memchr(bytes, '\n', length));
+        std::size_t run = next_lf == nullptr ? length : static_cast<std::size_t>(next_lf - bytes);
+        append_own_cp932(bytes, run);
+        bytes += run;
+        length -= run;
+    }
+}
+
+// ---- The host form: a line of a file is judged once, on its first 64 KiB
+// as read, and every row of it follows: valid UTF-8 passes, anything else is
+// read as CP932, a byte that does not convert showing as U+FFFD.
+constexpr std::size_t judged_bytes = 64 * 1024;
+
+struct FileLine {
+    bool judged = false;
+    bool utf8 = false;
+    std::string start;  // the bytes before the judgement
+    std::string cut;    // a CP932 lead byte whose second byte comes with the next bytes
+};
+FileLine file_line;
+
+// CP932 converted straight into the buffer, a block at a time.
+void append_converted(std::string_view bytes, bool last_piece) {
+    constexpr std::size_t block = 1024;
+    while (!bytes.empty()) {
+        std::size_t part = std::min(bytes.size(), block);
+        bool last_part = part == bytes.size();
+        if (3 * block + 3 > buffer_bytes - used) drain_buffer();
+        std::size_t written = 0;
+        std::size_t taken =
+            cp932_to_utf8(bytes.data(), part, buffer + used, written, last_piece && last_part);
+        used += written;
+        bytes.remove_prefix(taken);
+        if (last_part && taken < part) break;  // a lead byte that the piece cuts
+    }
+    file_line.cut.assign(bytes);
+}
+
+void append_judged(std::string_view bytes, bool last_piece) {
+    if (file_line.utf8) {
+        append_raw(bytes);
+        return;
+    }
+    if (file_line.cut.empty()) {
+        append_converted(bytes, last_piece);
+        return;
+    }
+    // The cut lead byte and what follows it, one character or the rest.
+    std::string joined;
+    joined.swap(file_line.cut);
+    std::size_t first = std::min<std::size_t>(bytes.size(), 1);
+    joined.append(bytes.data(), first);
+    append_converted(joined, last_piece && first == bytes.size());
+    if (!file_line.cut.empty()) return;  // still cut: nothing followed
+    append_converted(bytes.substr(first), last_piece);
+}
+
+void judge_file_line(std::string_view head, bool cut) {
+    file_line.judged = true;
+    file_line.utf8 = is_utf8_line_head(head, cut);
+}
+
+void judge_held_start(bool line_ends) {
+    std::string start;
+    start.swap(file_line.start);
+    judge_file_line(start, !line_ends);
+    append_judged(start, line_ends);
+    start.clear();
+    start.swap(file_line.start);  // its room, for the next line
+}
+
+void append_file(const char* bytes, std::size_t length) {
+    std::string_view text(bytes, length);
+    if (!file_line.judged) {
+        std::size_t part = std::min(judged_bytes - file_line.start.size(), text.size());
+        file_line.start.append(text.data(), part);
+        text.remove_prefix(part);
+        // A line of 64 KiB exactly is judged whole at its end.
+        if (file_line.start.size() < judged_bytes || text.empty()) return;
+        judge_held_start(false);
+    }
+    append_judged(text, false);
+}
+
+// The end of a file line: what it holds goes out; the next line is judged anew.
+void end_file_line() {
+    if (!file_line.judged) {
+        if (!file_line.start.empty()) judge_held_start(true);
+    } else {
+        append_judged("", true);
+    }
+    file_line.judged = false;
+    file_line.utf8 = false;
+}
+
+bool all_ascii(const char* bytes, std::size_t length) {
+    std::uint64_t seen = 0;
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i) seen |= static_cast<unsigned char>(bytes[i]);
+        return seen < 0x80;
+    }
+    std::uint64_t word;
+    for (std::size_t i = 0; i + 8 <= length; i += 8) {
+        std::memcpy(&word, bytes + i, 8);
+        seen |= word;
+    }
+    std::memcpy(&word, bytes + length - 8, 8);
+    return ((seen | word) & 0x8080808080808080u) == 0;
+}
+
+// A whole file line of at most 64 KiB, judged on itself, into room for 3
+// bytes a byte.
+char* put_whole_file_line(const char* bytes, std::size_t length, char* to) {
+    if (all_ascii(bytes, length) || is_valid_utf8(std::string_view(bytes, length))) {
+        std::memcpy(to, bytes, length);
+        return to + length;
+    }
+    std::size_t written = 0;
+    cp932_to_utf8(bytes, length, to, written, true);
+    return to + written;
+}
+
+// A file line that arrives whole: judged on itself. An ASCII line, as most
+// are, is copied at once.
+void append_whole_file_line(const char* bytes, std::size_t length) {
+    std::string_view text(bytes, length);
+    bool utf8 = all_ascii(bytes, length) ||
+                is_utf8_line_head(text.substr(0, judged_bytes), text.size() > judged_bytes);
+    if (utf8) {
+        append_raw(text);
+    } else {
+        file_line.utf8 = false;
+        append_converted(text, true);
+        file_line.cut.clear();
+    }
+    file_line.judged = false;
+    file_line.utf8 = false;
+}
+
+// Before an own text or a name, what a file line holds goes out as judged
+// on what there is.
+void settle_file_line() {
+    if (!file_line.judged && !file_line.start.empty()) judge_held_start(false);
+}
+
+// ---- Host names, one path component at a time.
+
+std::size_t names_as_stored = 0;
+
+bool is_separator(unsigned char byte) { return byte == '\\' || byte == '/'; }
+
+// The end of the component that starts at text[at]: valid UTF-8 up to the next
+// separator byte, or else Shift-JIS, whose second bytes are no separators.
+std::size_t component_end(std::string_view text, std::size_t at, bool& utf8) {
+    std::size_t end = at;
+    while (end < text.size() && !is_separator(static_cast<unsigned char>(text[end]))) ++end;
+    utf8 = is_valid_utf8(text.substr(at, end - at));
+    if (utf8) return end;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    end = at;
+    while (end < text.size() && !is_separator(p[end])) {
+        end += decode_sjis(p + end, text.size() - end).length;
+    }
+    return end;
+}
+
+// The name as this stream writes it, into converted; false when a component
+// had to stay as stored.
+bool convert_name(std::string_view name, bool host) {
+    converted.clear();
+    if (names_are_cp932()) {
+        if (host) {
+            append_cp932_as_utf8(name, converted, true);
+        } else {
+            converted.assign(name);
+        }
+        return true;
+    }
+    bool exact = true;
+    std::size_t at = 0;
+    while (at < name.size()) {
+        bool utf8;
+        std::size_t end = component_end(name, at, utf8);
+        std::string_view component = name.substr(at, end - at);
+        if (host) {
+            append_as_utf8(component, converted);
+        } else if (!utf8 || ascii_prefix(component.data(), component.size()) == component.size()) {
+            converted.append(component);
+        } else if (!append_utf8_as_cp932(component, converted)) {
+            converted.append(component);
+            exact = false;
+        }
+        if (end < name.size()) converted += name[end];
+        at = end + 1;
+    }
+    return exact;
+}
+
+// The columns a converted name takes.
+std::size_t converted_columns_of(const std::string& written, bool host) {
+    return host ? utf8_display_columns(written) : written.size();
+}
+
+// ---- The bytes that go out.
+
+// In the host form a character that a full buffer cuts waits for the rest,
+// so that a console that takes whole characters gets them whole.
+std::string utf8_cut;
+
+std::size_t cut_utf8_tail(const char* bytes, std::size_t length) {
+    std::size_t at = length;
+    while (at > 0 && length - at < 3 && (static_cast<unsigned char>(bytes[at - 1]) & 0xC0) == 0x80)
+        --at;
+    if (at == 0) return 0;
+    unsigned char lead = static_cast<unsigned char>(bytes[at - 1]);
+    if (lead < 0xC2 || lead > 0xF4) return 0;
+    DecodedChar c =
+        decode_utf8(reinterpret_cast<const unsigned char*>(bytes) + at - 1, length - at + 1);
+    return c.status == DecodeStatus::incomplete ? length - at + 1 : 0;
+}
+
+void write_host_form(const char* bytes, std::size_t length, bool everything) {
+    std::string joined;
+    if (!utf8_cut.empty()) {
+        joined.swap(utf8_cut);
+        joined.append(bytes, length);
+        bytes = joined.data();
+        length = joined.size();
+    }
+    std::size_t held = everything ? 0 : cut_utf8_tail(bytes, length);
+    if (capturing) {
+        captured.append(bytes, length - held);
+    } else {
+        write_host_text(std::string_view(bytes, length - held));
+    }
+    utf8_cut.assign(bytes + length - held, held);
+}
+
+void write_bytes(const char* bytes, std::size_t length, bool everything) {
+    if (length > 0) written_before = true;
+    if (form == Form::host) {
+        write_host_form(bytes, length, everything);
+    } else if (capturing) {
+        captured.append(bytes, length);
+    } else {
+        write_to_stdout(bytes, length);
+    }
+}
+
+void write_all(const char* bytes, std::size_t length) { write_bytes(bytes, length, false); }
 
 void pad(std::size_t columns) {
     static const char spaces[] = "                                ";
@@ -173,12 +423,14 @@ void out_field(const char* bytes, std::size_t length, int width, bool left) {
 
 }  // namespace
 
-void set_output_form(OutputForm form) {
-    if (form == OutputForm::shift_jis) output_kind = OutputKind::bytes;
-    if (form == OutputForm::host_text) output_kind = OutputKind::utf8_terminal;
-}
+void set_output_form(OutputForm chosen) { asked_form = chosen; }
 
 void out_write(const char* bytes, std::size_t length) {
+    if (host_form()) {
+        settle_file_line();
+        append_own(bytes, length);
+        return;
+    }
     while (length > 0) {
         const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', length));
         if (lf == nullptr) {
@@ -193,18 +445,139 @@ void out_write(const char* bytes, std::size_t length) {
     }
 }
 
-void out_plain(const char* bytes, std::size_t length) { append_raw(bytes, length); }
+void out_plain(const char* bytes, std::size_t length) {
+    if (host_form()) {
+        append_file(bytes, length);
+    } else {
+        append_raw(bytes, length);
+    }
+}
 
-void out_line_end() { append_raw("\r\n", 2); }
+void out_line_end() {
+    if (host_form()) {
+        end_file_line();
+        append_raw(line_end);
+    } else {
+        append_raw("\r\n", 2);
+    }
+}
 
-void out_cooked(const char* bytes, std::size_t length) { append_raw(bytes, length); }
+void out_row_end() {
+    if (host_form()) {
+        settle_file_line();
+        append_judged("", false);
+        append_raw(line_end);
+    } else {
+        append_raw("\r\n", 2);
+    }
+}
+
+bool out_judge_file_line(std::string_view head, bool cut) {
+    if (!host_form()) return is_utf8_line_head(head, cut);
+    judge_file_line(head, cut);
+    return file_line.utf8;
+}
+
+void out_page_break() {
+    if (host_form() && !written_before && used == 0) return;  // no blank first page
+    out_byte('\f');
+}
+
+void out_cooked(const char* bytes, std::size_t length) {
+    if (!host_form()) {
+        append_raw(bytes, length);
+        return;
+    }
+    while (length > 0) {
+        const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', length));
+        if (lf == nullptr) {
+            append_file(bytes, length);
+            return;
+        }
+        std::size_t before = static_cast<std::size_t>(lf - bytes);
+        append_file(bytes, before > 0 && lf[-1] == '\r' ? before - 1 : before);
+        out_line_end();
+        bytes = lf + 1;
+        length -= before + 1;
+    }
+}
+
+namespace {
+// In the host form the room is apart from the buffer: what is kept of it is
+// a file's bytes, judged as such.
+char room[4096];
+}  // namespace
 
 char* out_room(std::size_t length) {
+    if (host_form()) return room;
     if (length > buffer_bytes - used) drain_buffer();
     return buffer + used;
 }
 
-void out_commit(std::size_t length) { used += length; }
+void out_commit(std::size_t length) {
+    if (form == Form::host) {
+        append_file(room, length);
+    } else {
+        used += length;
+    }
+}
+
+void out_name(std::string_view name) { out_name_field(name, 0, true); }
+
+namespace {
+
+// The last names converted and what they became: a directory text comes
+// again for every file in it, between the files' own names.
+struct ConvertedName {
+    std::string stored;
+    std::string written;
+    std::size_t columns = 0;
+    bool host = false;
+    bool exact = true;
+};
+ConvertedName recent_names[4];
+std::size_t next_replaced = 0;
+
+const ConvertedName& converted_name(std::string_view name, bool host) {
+    for (const ConvertedName& recent : recent_names) {
+        if (recent.host == host && recent.stored == name) return recent;
+    }
+    ConvertedName& made = recent_names[next_replaced];
+    next_replaced = (next_replaced + 1) % std::size(recent_names);
+    made.exact = convert_name(name, host);
+    made.stored.assign(name);
+    made.written.swap(converted);
+    made.columns = converted_columns_of(made.written, host);
+    made.host = host;
+    return made;
+}
+
+void forget_converted_names() {
+    for (ConvertedName& recent : recent_names) recent = ConvertedName{};
+}
+
+}  // namespace
+
+void out_name_field(std::string_view name, int width, bool left) {
+    bool host = host_form();
+    if (host) settle_file_line();
+    std::string_view written = name;
+    std::size_t columns = name.size();
+    if (host || ascii_prefix(name.data(), name.size()) < name.size()) {
+        const ConvertedName& made = converted_name(name, host);
+        if (!made.exact) ++names_as_stored;
+        written = made.written;
+        columns = made.columns;
+    }
+    std::size_t fill = width > 0 && static_cast<std::size_t>(width) > columns
+                           ? static_cast<std::size_t>(width) - columns
+                           : 0;
+    if (!left) pad(fill);
+    append_raw(written);
+    if (left) pad(fill);
+}
+
+std::size_t out_names_written_as_stored() { return names_as_stored; }
 
 void line_number_start(LineNumber& number, std::int64_t value) {
     std::memset(number.prefix, ' ', LineNumber::colon);
@@ -227,10 +600,42 @@ void line_number_raise(LineNumber& number) {
 }
 
 void out_number_prefix(const LineNumber& number) {
+    host_form();
     append_raw(number.prefix + number.first, sizeof number.prefix - number.first);
 }
 
+namespace {
+
+// The host form's numbered row, apart from the Shift-JIS one so that the
+// designed bytes' path stays as short as it was; false in Shift-JIS.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool host_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
+    if (!host_form()) return false;
+    std::size_t prefix = sizeof number.prefix - number.first;
+    // Assembled in place as in Shift-JIS, the line converted straight into
+    // the buffer when it is not UTF-8 (at most 3 bytes a byte).
+    if (length <= judged_bytes && prefix + 3 * length + 5 <= buffer_bytes - used) {
+        char* to = buffer + used;
+        std::memcpy(to, number.prefix + number.first, prefix);
+        to += prefix;
+        to = put_whole_file_line(text, length, to);
+        to[0] = line_end[0];  // LF, or CR LF
+        if (line_end.size() == 2) to[1] = line_end[1];
+        used = static_cast<std::size_t>(to - buffer) + line_end.size();
+        return true;
+    }
+    out_number_prefix(number);
+    append_whole_file_line(text, length);
+    append_raw(line_end);
+    return true;
+}
+
+}  // namespace
+
 void out_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
+    if (form != Form::shift_jis && host_numbered_row(number, text, length)) return;
     std::size_t prefix = sizeof number.prefix - number.first;
     if (prefix + length + 2 > buffer_bytes - used) {
         out_number_prefix(number);
@@ -247,6 +652,11 @@ void out_numbered_row(const LineNumber& number, const char* text, std::size_t le
 }
 
 void out_plain_row(const char* text, std::size_t length) {
+    if (form != Form::shift_jis && host_form()) {
+        append_whole_file_line(text, length);
+        append_raw(line_end);
+        return;
+    }
     if (length + 2 > buffer_bytes - used) {
         append_raw(text, length);
         append_raw("\r\n", 2);
@@ -262,7 +672,9 @@ void out_plain_row(const char* text, std::size_t length) {
 void out_text(std::string_view text) { out_write(text.data(), text.size()); }
 
 void out_byte(char byte) {
-    if (byte == '\n') {
+    if (host_form()) {
+        out_write(&byte, 1);
+    } else if (byte == '\n') {
         append_raw("\r\n", 2);
     } else {
         append_raw(&byte, 1);
@@ -271,7 +683,7 @@ void out_byte(char byte) {
 
 void write_line(std::string_view text) {
     out_text(text);
-    append_raw("\r\n", 2);
+    out_write("\n", 1);
 }
 
 void out_printf(const char* format, ...) {
@@ -317,34 +729,56 @@ void out_printf(const char* format, ...) {
 }
 
 void out_flush() {
+    if (form == Form::host) {
+        // Everything held goes out: a line judged on what it has, a lead
+        // byte that waits for its second byte as U+FFFD.
+        settle_file_line();
+        if (file_line.judged) append_judged("", true);
+        flush_own_cut();
+    }
     std::size_t length = used;
     used = 0;
-    write_all(buffer, length, true);
+    write_bytes(buffer, length, true);
 }
 
 void out_host_text(std::string_view text) {
+    host_form();
     out_flush();
-    write_all(text.data(), text.size(), true);
+    write_bytes(text.data(), text.size(), true);
 }
 
-void out_host_bytes(std::string_view bytes) { append_raw(bytes.data(), bytes.size()); }
+void out_host_bytes(std::string_view bytes) {
+    host_form();
+    append_raw(bytes.data(), bytes.size());
+}
 
-void out_capture_begin() {
+namespace {
+
+void begin_capture(Form chosen) {
     out_flush();
     captured.clear();
     capturing = true;
+    capture_form = chosen;
+    form = Form::undecided;
+    file_line = FileLine{};
+    own_cut.clear();
+    utf8_cut.clear();
+    written_before = false;
+    names_as_stored = 0;
+    forget_converted_names();
 }
 
-void out_capture_as_terminal_begin() {
-    out_capture_begin();
-    capture_as_terminal = true;
-    terminal_line = TerminalLine{};
-}
+}  // namespace
+
+void out_capture_begin() { begin_capture(Form::shift_jis); }
+
+void out_capture_as_terminal_begin() { begin_capture(Form::host); }
 
 std::string out_capture_end() {
+    if (form == Form::host) end_file_line();
     out_flush();
     capturing = false;
-    capture_as_terminal = false;
+    form = Form::undecided;
     std::string result;
     result.swap(captured);
     return result;

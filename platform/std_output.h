@@ -1,7 +1,16 @@
-// Standard output as a DOS text stream: every LF goes out as CR LF, every other
-// byte (a CR too) unchanged. Buffered in large blocks, flushed by dos_exit.
-// On a terminal whose locale is UTF-8 every line is shown in UTF-8 (see
-// platform/utf8.h); files and pipes get the bytes as they are.
+// Standard output in one encoding, chosen once before its first byte.
+// Shift-JIS, the designed bytes, for files, pipes and --sjis: a DOS text
+// stream, every LF of an own text out as CR LF, file bytes unchanged, a
+// host name written in CP932 where it converts exactly. UTF-8 in the host's
+// text form for --utf8 and a terminal whose locale is UTF-8: own texts
+// converted from Shift-JIS, names and file lines shown in UTF-8, the host's
+// line ends. Buffered in large blocks, flushed by dos_exit.
+//
+// The programs hand the writer three kinds of text and never choose an
+// encoding: own texts (out_write, out_text, out_printf, write_line,
+// out_byte), host names (out_name, out_name_field) and the bytes of files
+// (out_plain, out_numbered_row, out_plain_row, out_room, out_cooked), whose
+// lines out_line_end ends.
 #pragma once
 
 #include <cstddef>
@@ -15,19 +24,47 @@
 enum class OutputForm { automatic, shift_jis, host_text };
 void set_output_form(OutputForm form);
 
+// An own text, Shift-JIS.
 void out_write(const char* bytes, std::size_t length);
 
-// Bytes that hold no LF, copied as they stand (the caller knows there is none).
+// A file's bytes that hold no LF (the caller knows there is none), part of
+// the line that out_line_end ends. In Shift-JIS copied as they stand.
 void out_plain(const char* bytes, std::size_t length);
 
-// One line end: CR LF.
+// One line end: CR LF, or the host's; it ends the file line being written.
 void out_line_end();
 
-// Bytes whose line ends stand as CR LF already, copied as they stand.
+// The end of a row of a file line that goes on in the next row (a folded
+// line): the line keeps its judgement.
+void out_row_end();
+
+// Judges the file line about to be written on its first 64 KiB as read (cut:
+// the line goes on) and returns whether it is UTF-8; in the host form its
+// rows are shown by that judgement.
+bool out_judge_file_line(std::string_view head, bool cut);
+
+// A form feed before a page; in the host form there is none before the first
+// byte of the stream, so that printing starts without a blank page.
+void out_page_break();
+
+// A file's bytes whose line ends stand as CR LF already, copied as they
+// stand in Shift-JIS; in the host form each line is shown as out_plain's.
 void out_cooked(const char* bytes, std::size_t length);
 
-// Room for at least length bytes (at most 4096) at the end of the buffer, for
-// bytes without an LF assembled there; out_commit keeps the first of them.
+// A host name or path: each component as stored or converted (see the top).
+void out_name(std::string_view name);
+
+// A name in a field of width columns, padded with spaces on the right (left
+// set) or on the left: in the host form padded by display columns, so that
+// rows line up as in Shift-JIS.
+void out_name_field(std::string_view name, int width, bool left);
+
+// How many names went out as stored in Shift-JIS because a component is
+// UTF-8 that has no exact CP932 form.
+std::size_t out_names_written_as_stored();
+
+// Room for at least length bytes (at most 4096) for a file's bytes without
+// an LF assembled there; out_commit keeps the first of them.
 char* out_room(std::size_t length);
 void out_commit(std::size_t length);
 
@@ -44,8 +81,8 @@ void line_number_start(LineNumber& number, std::int64_t value = 1);  // value >=
 void line_number_raise(LineNumber& number);
 void out_number_prefix(const LineNumber& number);
 
-// Whole rows assembled in the buffer at once: the prefix (for a numbered row),
-// the text, which holds no LF, and CR LF.
+// Whole rows of a file line assembled in the buffer at once: the prefix (for
+// a numbered row), the line's text, which holds no LF, and the line end.
 void out_numbered_row(const LineNumber& number, const char* text, std::size_t length);
 void out_plain_row(const char* text, std::size_t length);
 void out_text(std::string_view text);

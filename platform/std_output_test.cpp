@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/terminal.h"
 #include "platform/testing.h"
 
 namespace {
@@ -69,6 +70,35 @@ TEST(StdOutput, LineNumbersRaisedInPlace) {
     out_line_end();
     out_plain_row("c", 1);
     EXPECT_EQ(out_capture_end(), "a\rb\r\nc\r\n");
+}
+
+// In Shift-JIS a UTF-8 component goes out in CP932 where it converts
+// exactly, any other as stored and counted; Windows names are CP932 already.
+TEST(StdOutput, NamesInShiftJisOneComponentAtATime) {
+    struct Case {
+        std::string stored;
+        std::string written;  // on POSIX
+        bool counted;
+    };
+    const Case cases[] = {
+        {"A:\\SRC\\MAIN.ASM", "A:\\SRC\\MAIN.ASM", false},
+        {"\xe3\x82\xb5\xe3\x83\x89\\\xe3\x83\x89", "\x83\x54\x83\x68\\\x83\x68", false},  // サド\ド
+        {"\x95\x5c\\\xe8\xa1\xa8/x", "\x95\x5c\\\x95\x5c/x", false},  // Shift-JIS 表, UTF-8 表
+        {"caf\xc3\xa9\\\xe8\xa1\xa8", "caf\xc3\xa9\\\x95\x5c", true},
+        {"\xe3\x80\x9c", "\xe3\x80\x9c", true},  // 〜 has no exact form
+        {"\x88\x9f\xff", "\x88\x9f\xff", false},
+    };
+    for (const Case& c : cases) {
+        out_capture_begin();
+        out_name(c.stored);
+        std::size_t counted = out_names_written_as_stored();
+        EXPECT_EQ(out_capture_end(), names_are_cp932() ? c.stored : c.written) << c.stored;
+        EXPECT_EQ(counted, !names_are_cp932() && c.counted ? 1u : 0u) << c.stored;
+    }
+    out_capture_begin();
+    out_name_field("\xe8\xa1\xa8", 4, true);  // 表: two columns, as its two bytes
+    out_name_field("AB", 4, false);
+    EXPECT_EQ(out_capture_end(), names_are_cp932() ? "\xe8\xa1\xa8   AB" : "\x95\x5c    AB");
 }
 
 }  // namespace

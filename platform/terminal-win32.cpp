@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host_io.h"
 #include "platform/host_report.h"
 #include "platform/terminal.h"
 #include "platform/windows_host.h"
@@ -33,3 +34,18 @@ void write_to_terminal(std::string_view utf8) {
         left -= done;
     }
 }
+
+void write_host_text(std::string_view utf8) {
+    if (output_is_utf8_terminal()) {
+        write_to_terminal(utf8);
+        return;
+    }
+    int error_number = 0;
+    if (!write_handle(standard_handle(1), utf8.data(), utf8.size(), error_number)) {
+        fail_on_output(error_number);
+    }
+}
+
+std::string_view host_line_end() { return "\r\n"; }
+
+bool names_are_cp932() { return true; }

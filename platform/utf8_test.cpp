@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/std_output.h"
+#include "platform/terminal.h"
 #include "platform/testing.h"
 
 namespace {
@@ -56,18 +57,56 @@ TEST(Utf8, TheStartOfALineIsJudgedWithoutTheSequenceItsEndCuts) {
     EXPECT_FALSE(starts_as_utf8("ab\x82"));
 }
 
-// What a UTF-8 terminal is sent, as the flush side shows it.
+// Each LF as the host's line end (CR LF on Windows).
+std::string host_lines(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += host_line_end();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// What a UTF-8 terminal is sent for the lines of a file, handed to the writer
+// as the listing does: the bytes of each line, then its end.
 std::string shown_on_terminal(const std::string& written) {
     out_capture_as_terminal_begin();
-    out_text(written);
+    std::size_t at = 0;
+    while (at < written.size()) {
+        std::size_t lf = written.find('\n', at);
+        std::size_t end = lf == std::string::npos ? written.size() : lf;
+        out_plain(written.data() + at, end - at);
+        if (lf == std::string::npos) break;
+        out_line_end();
+        at = lf + 1;
+    }
     return out_capture_end();
 }
 
 TEST(TerminalOutput, EveryLineIsJudgedOnItsOwn) {
     EXPECT_EQ(shown_on_terminal("\x83\x74\x83\x40\n\xe8\xa1\xa8\n\f   \n"),
-              "ファ\r\n\xe8\xa1\xa8\r\n\f   \r\n");
+              host_lines("ファ\n\xe8\xa1\xa8\n\f   \n"));
     EXPECT_EQ(shown_on_terminal("no line end \x82\xa0"), "no line end あ");
     EXPECT_EQ(shown_on_terminal("cut at the end \x82"), "cut at the end " + fffd);
+}
+
+TEST(TerminalOutput, OwnTextsAreShiftJisAndNamesKeepTheirUtf8) {
+    out_capture_as_terminal_begin();
+    write_line("\x83\x74\x83\x40\x83\x43\x83\x8b");  // ファイル
+    out_byte('\x95');                                // 表, a byte at a time
+    out_byte('\x5c');
+    out_printf(" %s|%-4d|\n", "\x8e\xa6", 7);
+    EXPECT_EQ(out_capture_end(), host_lines("ファイル\n表 示|7   |\n"));
+
+    out_capture_as_terminal_begin();
+    out_name("\xe8\xa1\xa8\\\x95\x5c/\x88\x9f\xff");  // UTF-8, Shift-JIS, neither
+    out_line_end();
+    // Windows names are CP932 whole.
+    EXPECT_EQ(out_capture_end(), names_are_cp932() ? host_lines("陦ｨ\\表/亜" + fffd + "\n")
+                                                   : host_lines("表\\表/亜" + fffd + "\n"));
 }
 
 TEST(TerminalOutput, LinesCutByTheBufferAreJudgedWholeAndCharactersCarried) {
@@ -81,7 +120,7 @@ TEST(TerminalOutput, LinesCutByTheBufferAreJudgedWholeAndCharactersCarried) {
     while (expected_sjis.size() < sjis_line.size() * 4 / 3) expected_sjis += "aあ";
     std::string shown = shown_on_terminal(short_line + sjis_line + "\n" + utf8_line + "\n");
     std::string expected =
-        std::string(131070, 'x') + "あ\r\n" + expected_sjis + "\r\n" + utf8_line + "\r\n";
+        host_lines(std::string(131070, 'x') + "あ\n" + expected_sjis + "\n" + utf8_line + "\n");
     auto differ = std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end());
     EXPECT_TRUE(shown == expected) << "sizes " << shown.size() << " and " << expected.size()
                                    << ", first difference at " << differ.first - shown.begin();
@@ -89,15 +128,32 @@ TEST(TerminalOutput, LinesCutByTheBufferAreJudgedWholeAndCharactersCarried) {
 
 TEST(TerminalOutput, ALongLineIsJudgedOnItsFirst64KiB) {
     std::string line = std::string(65536, 'x') + "\x82\xa0\n";
-    EXPECT_EQ(shown_on_terminal(line), std::string(65536, 'x') + "\x82\xa0\r\n");
+    EXPECT_EQ(shown_on_terminal(line), host_lines(std::string(65536, 'x') + "\x82\xa0\n"));
     line = std::string(65535, 'x') + "\x82\xa0\n";
-    EXPECT_EQ(shown_on_terminal(line), std::string(65535, 'x') + "あ\r\n");
+    EXPECT_EQ(shown_on_terminal(line), host_lines(std::string(65535, 'x') + "あ\n"));
 }
 
 TEST(TerminalOutput, FilesAndPipesGetTheBytes) {
     out_capture_begin();
     out_text("\x82\xa0\n");
     EXPECT_EQ(out_capture_end(), "\x82\xa0\r\n");
+}
+
+TEST(Utf8, ValidLineHeadsAndACharacterCutAtTheEnd) {
+    EXPECT_TRUE(is_utf8_line_head("", false));
+    EXPECT_TRUE(is_utf8_line_head("ascii", false));
+    EXPECT_TRUE(is_utf8_line_head("\xe4\xba\x9c\xc3\xa9\xf0\x9f\x98\x80", false));
+    EXPECT_FALSE(is_utf8_line_head("\x88\x9f", false));
+    EXPECT_FALSE(is_utf8_line_head("a\xe4\xba", false));
+    EXPECT_TRUE(is_utf8_line_head("a\xe4\xba", true));
+    EXPECT_TRUE(is_utf8_line_head("a\xf0", true));
+    EXPECT_FALSE(
+        is_utf8_line_head("a\xe4"
+                          "b",
+                          true));
+    EXPECT_FALSE(is_utf8_line_head("\xe0\x80\x80", false));  // overlong
+    EXPECT_FALSE(is_utf8_line_head("\xed\xa0\x80", false));  // a surrogate
+    EXPECT_FALSE(is_utf8_line_head("\xe0\x80", true));
 }
 
 }  // namespace

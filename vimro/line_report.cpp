@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "vimro/parallel_count.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
+#include "vimro/parallel_count.h"
 
 namespace vimro {
 
@@ -21,7 +21,9 @@ const char total_format[] =
     "\n\x83\x67\x81\x5b\x83\x5e\x83\x8b                              "
     "%6lld %6lld %6lld %12lld %4lld\n";
 
-const char row_format[] = "%-25s%-8s.%-3s %6lld %6lld %6lld %12lld %4lld\n";
+// A row is "%-25s%-8s.%-3s" for the directory, base name and extension, whose
+// fields the writer pads, then the counts.
+const char counts_format[] = " %6lld %6lld %6lld %12lld %4lld\n";
 
 long long wide(std::int64_t count) { return static_cast<long long>(count); }
 
@@ -36,9 +38,13 @@ void print_row(const FileEntry& entry, const LineCounts& counts, RowText& text) 
     text.base.assign(name.substr(0, dot));
     text.extension.assign(dot == std::string_view::npos ? std::string_view()
                                                         : name.substr(dot + 1));
-    out_printf(row_format, entry.dir, text.base.c_str(), text.extension.c_str(),
-               wide(counts.total_lines), wide(counts.statements), wide(counts.comment_lines),
-               wide(counts.commented_statements), wide(counts.blank_lines));
+    out_name_field(entry.dir, 25, true);
+    out_name_field(text.base, 8, true);
+    out_write(".", 1);
+    out_name_field(text.extension, 3, true);
+    out_printf(counts_format, wide(counts.total_lines), wide(counts.statements),
+               wide(counts.comment_lines), wide(counts.commented_statements),
+               wide(counts.blank_lines));
 }
 
 void count_alone(const FileList& list, LineCounts& total) {
