@@ -47,11 +47,12 @@ const char help_text[] =
     "For paper: dunex --page 60 --tabs 8 -L80 '*.ASM' > LISTING.TXT\n"
     "The manual page: man dunex\n";
 
+// Each argument as a path shows on standard error, so that the note stays one line.
 std::string joined(const std::vector<std::string_view>& arguments) {
     std::string text;
     for (std::string_view argument : arguments) {
         if (!text.empty()) text += ' ';
-        text.append(argument.data(), argument.size());
+        text += path_for_message(argument);
     }
     return text;
 }

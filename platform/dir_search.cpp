@@ -64,8 +64,10 @@ bool may_match(std::string_view pattern, std::string_view name) {
 void report_unreachable(int directory, ListedEntry& entry) {
     if (entry.reported) return;
     entry.reported = true;
+    ProblemKind kind =
+        entry.kind == EntryKind::directory ? ProblemKind::directory : ProblemKind::file;
     report_host_problem_text(host_path_text(directory, entry.record.name),
-                             "name not reachable by a DOS path, skipped");
+                             "name not reachable by a DOS path, skipped", kind);
 }
 
 // Links are system entries whatever they point to: a walk never follows one.

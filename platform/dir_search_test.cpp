@@ -175,4 +175,30 @@ TEST_F(DirSearchTest, PathsResolveAsDosDoesFromTheWorkingDirectory) {
     text_close(stream);
 }
 
+// The same rule for every directory of a path: SUB and sub each by its exact
+// name, any other spelling the first of them in byte order, for a search as
+// for an open.
+TEST_F(DirSearchTest, ADirectoryIsFoundByItsExactNameFirst) {
+    SKIP_UNLESS_POSIX("names differing only in case");
+    tree.write("SUB/A.TXT", "upper\n");
+    tree.write("sub/A.TXT", "lower\n");
+    tree.write("sub/ONLY.C", "");
+    reset_platform_state();
+    EXPECT_EQ(names_found("sub\\*.*", 0), (Names{"A.TXT", "ONLY.C"}));
+    EXPECT_EQ(names_found("a:\\sub\\..\\sub\\*.C", 0), Names{"ONLY.C"});
+    EXPECT_EQ(names_found("SUB\\*.*", 0), Names{"A.TXT"});
+    EXPECT_EQ(names_found("Sub\\*.*", 0), Names{"A.TXT"});
+    const struct {
+        const char* path;
+        const char* line;
+    } opens[] = {{"sub\\A.TXT", "lower\n"}, {"SUB\\A.TXT", "upper\n"}, {"sUb\\a.txt", "upper\n"}};
+    for (const auto& open : opens) {
+        TextStream stream;
+        ASSERT_TRUE(text_open(stream, open.path, LineEnds::drop_every_cr)) << open.path;
+        char line[16];
+        text_read_line(stream, line, sizeof line);
+        EXPECT_STREQ(line, open.line) << open.path;
+    }
+}
+
 }  // namespace

@@ -39,6 +39,14 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// Out of descriptors, those the walk holds for speed are given back for the
+// update's own.
+int open_in(int directory, const char* name, int flags, mode_t mode = 0) {
+    int fd = openat(directory, name, flags, mode);
+    if (fd < 0 && out_of_descriptors(errno)) fd = openat(directory, name, flags, mode);
+    return fd;
+}
+
 bool fail(std::string_view path, int error_number) {
     report_host_problem(path, error_number);
     return false;
@@ -60,7 +68,7 @@ bool find_entry_now(int directory, const std::string& wanted, std::string& name)
         name = wanted;
         return true;
     }
-    int own = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int own = open_in(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* stream = own < 0 ? nullptr : fdopendir(own);
     if (stream == nullptr) {
         if (own >= 0) close(own);
@@ -111,7 +119,8 @@ bool read_all(int fd, std::string& bytes) {
 // Opens and reads the file the update names, when there is one.
 bool read_existing(FileUpdate& update) {
     int directory = static_cast<int>(update.directory);
-    int fd = openat(directory, update.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd =
+        open_in(directory, update.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return true;
     if (fd < 0) return fail(update.path, errno == ELOOP ? EPERM : errno);
     struct stat status;
@@ -136,8 +145,8 @@ bool read_existing(FileUpdate& update) {
 // The directory's lock file, opened without following a link. Read-only is
 // enough for flock, so that a lock file another user made serves too.
 bool open_lock_file(FileUpdate& update) {
-    int fd = openat(static_cast<int>(update.directory), directory_lock_name,
-                    O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = open_in(static_cast<int>(update.directory), directory_lock_name,
+                     O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return fail(update.path, errno == ELOOP ? EPERM : errno);
     update.lock = fd;
     struct stat status;
@@ -155,11 +164,10 @@ bool resolve_target(std::string_view path, FileUpdate& update, std::string& last
     if (found == Lookup::refused) return false;
     if (found == Lookup::missing || path.empty()) return fail(path, ENOENT);
     if (last.empty() || last == "." || last == "..") return fail(path, EISDIR);
-    int at = directory_fd(directory.node);
-    if (at < 0) return false;
     // A descriptor of the update's own: the platform's cache closes its own
     // descriptors when it needs room.
-    int own = fcntl(at, F_DUPFD_CLOEXEC, 0);
+    int own = duplicate_directory_fd(directory.node);
+    if (own == no_descriptor) return false;
     if (own < 0) return fail(path, errno);
     update.directory = own;
     last_component.assign(last.data(), last.size());
@@ -233,8 +241,8 @@ int create_temporary(int directory) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::snprintf(temporary_name, sizeof temporary_name, ".dostools-%ld-%u",
                       static_cast<long>(getpid()), attempt);
-        int fd = openat(directory, temporary_name,
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = open_in(directory, temporary_name,
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temporary_directory = directory;
             temporary_exists = 1;

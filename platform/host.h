@@ -3,6 +3,7 @@
 // vanished, a full disk) reported on standard error without the program's help.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Names the program in every line written to standard error, makes sure that
@@ -31,3 +32,10 @@ void set_out_of_memory_line(const char* out_of_memory_line);
 
 // A note on standard error, "program: text", that changes no exit status.
 void write_note(std::string_view text);
+
+// A host path as a line on standard error shows it, so that the line stays one
+// line: LF, tab and CR as \n, \t and \r, the other bytes below 0x20 and 0x7F as
+// \xHH (lower-case hex). Every other byte, a backslash too, stays as it is:
+// DOS paths are full of backslashes. Host problems show their paths so; a note
+// that names a path shows it so too.
+std::string path_for_message(std::string_view path);

@@ -1,14 +1,17 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <deque>
 
 #include "platform/host_directory.h"
 #include "platform/host_report.h"
+#include "platform/open_beneath.h"
 
 const char host_separator = '/';
 
@@ -24,14 +27,30 @@ constexpr int root_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // What the host holds for a directory of the table, by the same index.
 struct OpenDirectory {
-    int fd = -1;            // while in the descriptor cache
-    DIR* stream = nullptr;  // owns fd once the listing has been read
+    int fd = no_descriptor;  // while in the descriptor cache; the drive root's may be AT_FDCWD
+    DIR* stream = nullptr;   // owns fd once the listing has been read
     std::uint64_t last_use = 0;
 };
 
 // A walk needs the descriptors of the directory it searches and of the one it
 // is about to enter; a few more spare reopening a chain when it climbs back.
-constexpr std::size_t descriptor_limit = 32;
+// The cache holds at most a quarter of the descriptors the process may have,
+// so that it never crowds out the files the program opens. When the host runs
+// out of descriptors all the same, the cache gives its own back and holds half
+// as many from then on, so that the limit is not met again and again.
+constexpr std::size_t most_descriptors = 32;
+constexpr std::size_t fewest_descriptors = 2;
+
+std::size_t first_descriptor_limit() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return most_descriptors;
+    }
+    return std::clamp(static_cast<std::size_t>(limit.rlim_cur / 4), fewest_descriptors,
+                      most_descriptors);
+}
+
+std::size_t descriptor_limit = first_descriptor_limit();
 
 void close_descriptor(OpenDirectory& directory) {
     if (directory.stream != nullptr) {
@@ -40,7 +59,7 @@ void close_descriptor(OpenDirectory& directory) {
         close(directory.fd);
     }
     directory.stream = nullptr;
-    directory.fd = -1;
+    directory.fd = no_descriptor;
 }
 
 // The descriptors held; they are closed at the end too.
@@ -74,15 +93,48 @@ void keep_descriptor(int directory) {
 }
 
 int open_root(int directory) {
-    int fd = open(directory == drive_root ? "." : "/", root_flags);
+    const char* path = directory == drive_root ? "." : "/";
+    int fd = open(path, root_flags);
+    if (fd < 0 && out_of_descriptors(errno)) fd = open(path, root_flags);
     if (fd < 0) refuse_directory(directory, errno);
     return fd;
 }
 
+void hold_descriptor(int directory, int fd) {
+    held(directory).last_use = ++use_clock;
+    keep_descriptor(directory);
+    held(directory).fd = fd;
+}
+
+// A directory below the drive root whose directories above are not open is
+// opened from the root in one call that follows no link, as a file is, rather
+// than by reopening every directory above it. -1 for every failure: the
+// directory by directory open then finds the one that failed, and reports it.
+int open_from_drive_root(int directory) {
+    std::string shown = host_path_text(directory);  // "./" and the path below the root
+    if (shown.size() - 2 >= PATH_MAX) return -1;
+    const char* relative = shown.c_str() + 2;
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    int fd = open_beneath(held(drive_root).fd, relative, flags);
+    if (fd < 0 && out_of_descriptors(errno))
+        fd = open_beneath(held(drive_root).fd, relative, flags);
+    return fd;
+}
+
+// Out of descriptors, the others are given back first; with one left, the one
+// above too, and the directory is opened from the drive root.
 int open_below(int directory, int parent_fd) {
     DirectoryNode& d = directory_node(directory);
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (d.follow_links ? 0 : O_NOFOLLOW);
     int fd = openat(parent_fd, d.name.c_str(), flags);
+    if (fd < 0 && out_of_descriptors(errno, d.parent)) {
+        fd = openat(parent_fd, d.name.c_str(), flags);
+    }
+    if (fd < 0 && !d.host_tree && out_of_descriptors(errno)) {
+        int error_number = errno;
+        fd = open_from_drive_root(directory);
+        if (fd < 0) errno = error_number;
+    }
     if (fd >= 0) return fd;
     if (errno == ENOENT) {
         d.refused = true;  // gone since it was listed: the search simply fails
@@ -97,18 +149,24 @@ int open_below(int directory, int parent_fd) {
 int open_chain(int directory) {
     std::vector<int> chain;
     int top = directory;
-    while (held(top).fd < 0 && directory_node(top).parent >= 0) {
+    while (held(top).fd == no_descriptor && directory_node(top).parent >= 0) {
         chain.push_back(top);
         top = directory_node(top).parent;
     }
-    if (held(top).fd < 0) held(top).fd = open_root(top);
+    if (held(top).fd == no_descriptor) held(top).fd = open_root(top);
     int fd = held(top).fd;
-    for (auto d = chain.rbegin(); d != chain.rend() && fd >= 0; ++d) {
+    if (fd != no_descriptor && top == drive_root && chain.size() > 1) {
+        int beneath = open_from_drive_root(directory);
+        if (beneath >= 0) {
+            hold_descriptor(directory, beneath);
+            return beneath;
+        }
+    }
+    for (auto d = chain.rbegin(); d != chain.rend() && fd != no_descriptor; ++d) {
         held(*d).last_use = ++use_clock;
         fd = open_below(*d, fd);
-        if (fd < 0) break;
-        keep_descriptor(*d);
-        held(*d).fd = fd;
+        if (fd == no_descriptor) break;
+        hold_descriptor(*d, fd);
     }
     return fd;
 }
@@ -182,10 +240,14 @@ void make_host_roots() {
 
 bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
     int fd = directory_fd(directory);
-    if (fd < 0) return false;
+    if (fd == no_descriptor) return false;
     // The stream takes the descriptor over; the cache closes it through the stream.
     bool root = is_root_directory(directory);
     int own = root ? openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : fd;
+    if (own < 0 && out_of_descriptors(errno)) {
+        // The drive root's own descriptor may have been given back for it.
+        own = openat(directory_fd(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     DIR* stream = own < 0 ? nullptr : fdopendir(own);
     if (stream == nullptr) {
         refuse_directory(directory, errno);
@@ -213,10 +275,14 @@ bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
 void take_host_status(int directory, ListedEntry& entry) {
     int fd = directory_fd(directory);
     struct stat status;
-    if (fd < 0 || fstatat(fd, entry.record.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fd == no_descriptor ||
+        fstatat(fd, entry.record.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone since the listing was read: found by no search.
-        if (fd >= 0 && errno != ENOENT)
-            report_host_problem(host_path_text(directory, entry.record.name), errno);
+        if (fd != no_descriptor && errno != ENOENT) {
+            ProblemKind kind =
+                entry.kind == EntryKind::directory ? ProblemKind::directory : ProblemKind::file;
+            report_host_problem(host_path_text(directory, entry.record.name), errno, kind);
+        }
         entry.kind = EntryKind::system;
         return;
     }
@@ -227,28 +293,65 @@ void take_host_status(int directory, ListedEntry& entry) {
 bool host_directory_record(int directory, bool parent, SearchRecord& record) {
     int fd = directory_fd(directory);
     struct stat status;
-    if (fd < 0) return false;
-    if (parent ? fstatat(fd, "..", &status, 0) != 0 : fstat(fd, &status) != 0) return false;
+    if (fd == no_descriptor) return false;
+    if (fstatat(fd, parent ? ".." : ".", &status, 0) != 0) return false;
     fill_record(record, status);
     return true;
 }
 
 int directory_fd(int directory) {
     DirectoryNode& d = directory_node(directory);
-    if (d.refused) return -1;
+    if (d.refused) return no_descriptor;
     held(directory).last_use = ++use_clock;
-    if (held(directory).fd >= 0) return held(directory).fd;
+    if (held(directory).fd != no_descriptor) return held(directory).fd;
     return open_chain(directory);
+}
+
+int duplicate_directory_fd(int directory) {
+    int at = directory_fd(directory);
+    if (at == no_descriptor) return no_descriptor;
+    auto copy = [](int fd) {
+        return fd == AT_FDCWD ? open(".", root_flags) : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    };
+    int own = copy(at);
+    if (own < 0 && out_of_descriptors(errno, directory)) own = copy(at);
+    return own < 0 ? -2 : own;
 }
 
 void take_drive_root() {
     directory_node(drive_root);
-    if (held(drive_root).fd < 0) held(drive_root).fd = open(".", root_flags);
+    if (held(drive_root).fd == no_descriptor) held(drive_root).fd = open(".", root_flags);
+}
+
+bool out_of_descriptors(int error_number, int keep) {
+    if (error_number != EMFILE && error_number != ENFILE) return false;
+    bool released = false;
+    std::vector<int> kept;
+    for (int directory : cached) {
+        if (directory == keep) {
+            kept.push_back(directory);
+            continue;
+        }
+        close_descriptor(held(directory));
+        released = true;
+    }
+    if (released) descriptor_limit = std::max(fewest_descriptors, cached.size() / 2);
+    cached = std::move(kept);
+    // With no other left, the working directory stands in for the drive root's
+    // descriptor: nothing in a run changes it, and it names the same directory
+    // wherever that has moved.
+    OpenDirectory& root = held(drive_root);
+    if (!released && keep != drive_root && root.fd >= 0) {
+        close_descriptor(root);
+        root.fd = AT_FDCWD;
+        released = true;
+    }
+    return released;
 }
 
 bool descriptor_is_open(int directory) {
     directory_node(directory);
-    return held(directory).fd >= 0;
+    return held(directory).fd != no_descriptor;
 }
 
 bool host_directory_identity(int directory, std::string& identity) {
@@ -263,4 +366,5 @@ void forget_host_directories() {
     for (OpenDirectory& d : open_directories.list) close_descriptor(d);
     open_directories.list.clear();
     cached.clear();
+    descriptor_limit = first_descriptor_limit();
 }

@@ -155,7 +155,8 @@ bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
         DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND) return true;  // an empty drive root
         directory_node(directory).refused = true;
-        if (code != ERROR_PATH_NOT_FOUND) report_windows_problem(host_path_text(directory), code);
+        if (code != ERROR_PATH_NOT_FOUND)
+            report_windows_problem(host_path_text(directory), code, ProblemKind::directory);
         return false;
     }
     do {
@@ -173,7 +174,8 @@ bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
     } while (FindNextFileW(search, &data));
     DWORD code = GetLastError();
     FindClose(search);
-    if (code != ERROR_NO_MORE_FILES) report_windows_problem(host_path_text(directory), code);
+    if (code != ERROR_NO_MORE_FILES)
+        report_windows_problem(host_path_text(directory), code, ProblemKind::directory);
     return true;
 }
 

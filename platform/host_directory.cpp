@@ -37,7 +37,7 @@ int add_directory_node(DirectoryNode node) {
 void refuse_directory(int directory, int error_number) {
     if (at(directory).refused) return;
     at(directory).refused = true;
-    report_host_problem(host_path_text(directory), error_number);
+    report_host_problem(host_path_text(directory), error_number, ProblemKind::directory);
 }
 
 bool is_root_directory(int directory) {

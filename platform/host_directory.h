@@ -101,14 +101,29 @@ ListedEntry& entry_with_status(int directory, std::size_t index);
 bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
 
 // POSIX only: the directory's descriptor. Below a root it is opened from the
-// one above with O_NOFOLLOW, so a directory swapped for a link is refused. -1
-// once reported.
+// one above with O_NOFOLLOW, so a directory swapped for a link is refused.
+// no_descriptor once reported. The drive root's may be AT_FDCWD, which is
+// negative too: only no_descriptor means none.
+constexpr int no_descriptor = -1;
 int directory_fd(int directory);
+
+// POSIX only: a descriptor of the caller's own for the directory, which the
+// cache never closes (the working directory, standing in for the drive root's,
+// opened anew). no_descriptor when the directory has been reported; -2 with
+// errno when the copy could not be had.
+int duplicate_directory_fd(int directory);
 bool descriptor_is_open(int directory);
 
 // At start: on POSIX the working directory's descriptor, taken before anything
 // can move it; a failure is reported when a path first needs it.
 void take_drive_root();
+
+// POSIX only: for an open that failed with error_number. When the host is out of
+// descriptors (EMFILE, ENFILE), closes every directory descriptor held for speed
+// but that of keep (the roots' stay too: they are reopened from); true when it
+// closed any, so that the open may be tried once more. A directory closed so is
+// reopened from the nearest one still open, or from the drive root.
+bool out_of_descriptors(int error_number, int keep = -1);
 
 // The path as the host sees it: "./SUB/X.ASM" below the drive root,
 // "/usr/include/x.h" below the host's.

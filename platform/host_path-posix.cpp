@@ -30,27 +30,51 @@ bool is_regular(int fd, const std::string& shown) {
     return false;
 }
 
-// A found file whose directory has no descriptor open (vimro opens its files in
-// name order, long after the walk) is opened from the drive root in one call
-// that follows no link, rather than by reopening every directory above it.
-// shown is the path as host_path_text gives it: "./" and the path below the drive root.
-int open_file(int directory, const std::string& name, const std::string& shown, int flags,
-              int& error_number) {
-    if ((flags & O_NOFOLLOW) != 0 && !descriptor_is_open(directory) && !in_host_tree(directory)) {
-        if (shown.size() - 2 < PATH_MAX) {
-            int fd = open_beneath(directory_fd(drive_root), shown.c_str() + 2, flags);
-            error_number = errno;
-            if (fd >= 0 || errno != ENOSYS) return fd;
-        }
+// From the drive root in one call that follows no link; the drive root's own
+// descriptor may be given back for the file's. False where the host has no such
+// open; otherwise fd and error_number are the answer.
+bool open_from_drive_root(const std::string& shown, int flags, int& fd, int& error_number) {
+    fd = open_beneath(directory_fd(drive_root), shown.c_str() + 2, flags);
+    if (fd < 0 && out_of_descriptors(errno)) {
+        fd = open_beneath(directory_fd(drive_root), shown.c_str() + 2, flags);
     }
+    error_number = errno;
+    return fd >= 0 || errno != ENOSYS;
+}
+
+// From the directory's descriptor; every other directory's may be given back
+// for the file's. error_number -1: the directory refused its descriptor and
+// has been reported.
+int open_from_directory(int directory, const std::string& name, int flags, int& error_number) {
     int at = directory_fd(directory);
-    if (at < 0) {
+    if (at == no_descriptor) {
         error_number = -1;
         return -1;
     }
     int fd = openat(at, name.c_str(), flags);
+    if (fd < 0 && out_of_descriptors(errno, directory)) fd = openat(at, name.c_str(), flags);
     error_number = errno;
     return fd;
+}
+
+// A found file whose directory has no descriptor open (vimro opens its files in
+// name order, long after the walk) is opened from the drive root rather than by
+// reopening every directory above it; so is one for which its directory's own
+// descriptor had to be given back. shown is the path as host_path_text gives
+// it: "./" and the path below the drive root.
+int open_file(int directory, const std::string& name, const std::string& shown, int flags,
+              int& error_number) {
+    bool beneath =
+        (flags & O_NOFOLLOW) != 0 && !in_host_tree(directory) && shown.size() - 2 < PATH_MAX;
+    int fd = -1;
+    if (beneath && !descriptor_is_open(directory) &&
+        open_from_drive_root(shown, flags, fd, error_number)) {
+        return fd;
+    }
+    fd = open_from_directory(directory, name, flags, error_number);
+    if (fd >= 0 || !out_of_descriptors(error_number)) return fd;
+    if (beneath && open_from_drive_root(shown, flags, fd, error_number)) return fd;
+    return open_from_directory(directory, name, flags, error_number);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ const char* program_name_text = "dos";
 std::atomic<int> problems{0};
 thread_local std::string* held_problems = nullptr;
 thread_local std::string last_reason;
+thread_local std::vector<HostProblem>* kept_problems = nullptr;
 
 void write_to_stderr(std::string_view line) {
     int ignored = 0;
@@ -34,8 +35,31 @@ std::string program_line(std::string_view text) {
 
 void set_program_name(const char* program_name) { program_name_text = program_name; }
 
-void report_host_problem_text(std::string_view what, std::string_view reason) {
-    std::string line = program_line(what);
+std::string path_for_message(std::string_view path) {
+    static const char hex_digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(path.size());
+    for (char c : path) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else {
+            shown += "\\x";
+            shown += hex_digits[byte >> 4];
+            shown += hex_digits[byte & 0x0F];
+        }
+    }
+    return shown;
+}
+
+void report_host_problem_text(std::string_view what, std::string_view reason, ProblemKind kind) {
+    std::string line = program_line(path_for_message(what));
     line.pop_back();
     line += ": ";
     line.append(reason.data(), reason.size());
@@ -47,13 +71,22 @@ void report_host_problem_text(std::string_view what, std::string_view reason) {
     }
     ++problems;
     last_reason.assign(reason.data(), reason.size());
+    if (kept_problems != nullptr) {
+        kept_problems->push_back(HostProblem{kind, std::string(what), last_reason});
+    }
 }
 
-void report_host_problem(std::string_view what, int error_number) {
+void report_host_problem(std::string_view what, int error_number, ProblemKind kind) {
     // The host ran out of memory for the program (a directory stream's buffer):
     // the same end as for the program's own allocations.
     if (error_number == ENOMEM) end_out_of_memory();
-    report_host_problem_text(what, error_reason(error_number));
+    report_host_problem_text(what, error_reason(error_number), kind);
+}
+
+std::vector<HostProblem>* keep_host_problems(std::vector<HostProblem>* kept) {
+    std::vector<HostProblem>* previous = kept_problems;
+    kept_problems = kept;
+    return previous;
 }
 
 void fail_on_output(int error_number) {

@@ -5,15 +5,26 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/host_problem.h"
 
 // The name in front of every line; platform_start sets it.
 void set_program_name(const char* program_name);
 
-// "program: what: reason" on standard error; the exit status becomes 1.
-void report_host_problem(std::string_view what, int error_number);
+// "program: what: reason" on standard error; the exit status becomes 1. kind
+// says what what names, for a caller that keeps the problems.
+void report_host_problem(std::string_view what, int error_number,
+                         ProblemKind kind = ProblemKind::file);
 
 // "program: what: reason" for a problem that has no errno; status 1 too.
-void report_host_problem_text(std::string_view what, std::string_view reason);
+void report_host_problem_text(std::string_view what, std::string_view reason,
+                              ProblemKind kind = ProblemKind::file);
+
+// While kept is set, every problem this thread reports is also added to it, in
+// the order reported: the walk hands them on to its caller so. nullptr stops it;
+// the previous setting is returned.
+std::vector<HostProblem>* keep_host_problems(std::vector<HostProblem>* kept);
 
 // The same line for a failed write to standard output, then the end, status 1.
 [[noreturn]] void fail_on_output(int error_number);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/host_report.h"
 #include "platform/std_output.h"
@@ -38,6 +39,22 @@ TEST(Host, TheHostRunningOutOfMemoryEndsTheProgramAsAFailedAllocationDoes) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "prog: out of memory\n");
     }
+}
+
+// Every problem one line: the bytes that would break it, and no other, escaped.
+TEST(Host, APathOnStandardErrorShowsItsControlBytesEscaped) {
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"./SUB/X.ASM", "./SUB/X.ASM"},
+        {"./A\nB\tC\rD", "./A\\nB\\tC\\rD"},
+        {std::string("./\x00\x01\x1b\x1f\x7f", 7), "./\\x00\\x01\\x1b\\x1f\\x7f"},
+        {"a:\\SUB\\X.ASM", "a:\\SUB\\X.ASM"},  // a backslash stays one
+        {"./x\\\n", "./x\\\\n"},
+        {" ~\x80\x95\x5c\xff", " ~\x80\x95\x5c\xff"},  // Shift-JIS and UTF-8 bytes pass
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_for_message(c.path), c.shown) << c.shown;
 }
 
 }  // namespace

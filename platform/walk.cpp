@@ -1,5 +1,7 @@
 #include "platform/walk.h"
 
+#include "platform/host_report.h"
+
 namespace {
 
 std::string search_path(const WalkLevel& level, std::string_view joint, std::string_view pattern) {
@@ -38,6 +40,26 @@ bool search_step(const Walk& walk, WalkLevel& level) {
     }
 }
 
+// The level's next search, every problem it reports kept for the caller.
+void search_keeping_problems(Walk& walk, WalkLevel& level) {
+    std::vector<HostProblem>* previous = keep_host_problems(&walk.problems);
+    walk.found = search_step(walk, level);
+    keep_host_problems(previous);
+    walk.result_held = true;
+}
+
+bool tell_problem(Walk& walk) {
+    if (walk.problems_told < walk.problems.size()) {
+        walk.event = WalkEvent::host_problem;
+        walk.problem = &walk.problems[walk.problems_told++];
+        return true;
+    }
+    walk.problems.clear();
+    walk.problems_told = 0;
+    walk.problem = nullptr;
+    return false;
+}
+
 }  // namespace
 
 void walk_start(Walk& walk, std::string_view directory_text, std::string_view file_pattern,
@@ -45,6 +67,9 @@ void walk_start(Walk& walk, std::string_view directory_text, std::string_view fi
     walk.spelling = spelling;
     walk.file_pattern.assign(file_pattern);
     walk.levels.clear();
+    walk.problems.clear();
+    walk.problems_told = 0;
+    walk.result_held = false;
     walk.levels.emplace_back();
     walk.levels.back().directory_text.assign(directory_text);
 }
@@ -58,8 +83,11 @@ bool walk_next(Walk& walk) {
             walk.event = WalkEvent::directory_entered;
             return true;
         }
-        bool in_file_pass = level.pass == WalkPass::first_file || level.pass == WalkPass::next_file;
-        bool found = search_step(walk, level);
+        if (!walk.result_held) search_keeping_problems(walk, level);
+        if (tell_problem(walk)) return true;
+        walk.result_held = false;
+        bool found = walk.found;
+        bool in_file_pass = level.pass == WalkPass::next_file;
         if (in_file_pass && found) {
             walk.event = WalkEvent::file_found;
             walk.record = &level.area.record;

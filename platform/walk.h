@@ -3,14 +3,20 @@
 // subdirectory at once and walks it to its end before the pass goes on. Its
 // own stack, one level per directory, so no recursion follows the tree's depth;
 // each level's transfer area is made current before each of its searches.
-// A caller told of a directory may skip it whole, as fts's FTS_SKIP does.
+// A caller told of a directory may skip it whole, as fts's FTS_SKIP does, and
+// the host problems a search meets come to it in band, as fts's FTS_DNR: a
+// directory that cannot be read, a name no DOS path can carry. Each is still
+// reported on standard error, once a run.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dir_search.h"
+#include "platform/host_problem.h"
 
 // How a program spells its directory texts: the directory pass searches the
 // directory text, the joint and "*.*"; a subdirectory's text is the directory
@@ -28,7 +34,7 @@ struct WalkLevel {
     WalkPass pass = WalkPass::entered;
 };
 
-enum class WalkEvent { directory_entered, file_found };
+enum class WalkEvent { directory_entered, file_found, host_problem };
 
 struct Walk {
     WalkSpelling spelling;
@@ -38,12 +44,21 @@ struct Walk {
     WalkEvent event = WalkEvent::directory_entered;
     const std::string* directory_text = nullptr;
     const SearchRecord* record = nullptr;  // the file found
+    const HostProblem* problem = nullptr;  // the problem met, valid until the next step
+    // The problems the last search reported, told one by one before its result,
+    // which waits meanwhile: whether it found an entry.
+    std::vector<HostProblem> problems;
+    std::size_t problems_told = 0;
+    bool result_held = false;
+    bool found = false;
 };
 
 void walk_start(Walk& walk, std::string_view directory_text, std::string_view file_pattern,
                 WalkSpelling spelling);
 
-// The next directory entered (before its files) or file found; false at the end.
+// The next directory entered (before its files), file found or problem met;
+// false at the end. A directory that cannot be read is told as a problem of
+// kind directory, with its reason, and is then left as an empty one.
 bool walk_next(Walk& walk);
 
 // Right after directory_entered: that directory's files and subdirectories are

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "tests/temp_tree.h"
 
 namespace {
 
-// What a walk meets, as "dir <text>" and "file <text>|<name>"; the
+// What a walk meets, as "dir <text>", "file <text>|<name>" and "problem <kind>
+// <path>: <reason>"; the
 // directories whose texts are in skipped it skips as it enters them.
 std::vector<std::string> events(std::string_view start, std::string_view pattern,
                                 WalkSpelling spelling,
@@ -23,6 +25,9 @@ std::vector<std::string> events(std::string_view start, std::string_view pattern
             seen.push_back("dir " + *walk.directory_text);
             auto times = std::count(skipped.begin(), skipped.end(), *walk.directory_text);
             for (; times > 0; --times) walk_skip(walk);
+        } else if (walk.event == WalkEvent::host_problem) {
+            const char* kind = walk.problem->kind == ProblemKind::directory ? "dir " : "file ";
+            seen.push_back("problem " + (kind + walk.problem->path) + ": " + walk.problem->reason);
         } else {
             seen.push_back("file " + *walk.directory_text + "|" + walk.record->name);
         }
@@ -85,6 +90,27 @@ TEST(Walk, ASkippedDirectoryIsNotSearchedAndTheWalkGoesOnAfterIt) {
     walk_skip(walk);
     ASSERT_TRUE(walk_next(walk));
     EXPECT_EQ(*walk.directory_text, "A\\");
+}
+
+// What a search reports comes in band, before what that search found: a name
+// no DOS path carries, by what it is, and each once a run.
+TEST(Walk, TheProblemsOfASearchComeBeforeItsResult) {
+    SKIP_UNLESS_POSIX("names holding a backslash");
+    TempTree tree;
+    tree.write("B.C", "");
+    tree.write("p\\q.C", "");
+    tree.write("x\\y/IN.C", "");
+    tree.write("Z/p\\r.C", "");
+    WorkingDirectory here(tree.root());
+    reset_platform_state();
+    using Events = std::vector<std::string>;
+    const std::string unreachable = ": name not reachable by a DOS path, skipped";
+    WalkSpelling spelling{"", "\\"};
+    EXPECT_EQ(events("", "*.C", spelling),
+              (Events{"dir ", "problem file ./p\\q.C" + unreachable, "file |B.C",
+                      "problem dir ./x\\y" + unreachable, "dir Z\\",
+                      "problem file ./Z/p\\r.C" + unreachable}));
+    EXPECT_EQ(events("", "*.C", spelling), (Events{"dir ", "file |B.C", "dir Z\\"}));
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ int errno_of_windows_error(unsigned long code) {
     }
 }
 
-void report_windows_problem(std::string_view what, unsigned long code) {
+void report_windows_problem(std::string_view what, unsigned long code, ProblemKind kind) {
     int error_number = errno_of_windows_error(code);
     if (error_number != 0) {
-        report_host_problem(what, error_number);
+        report_host_problem(what, error_number, kind);
         return;
     }
     wchar_t* message = nullptr;
@@ -106,5 +106,5 @@ void report_windows_problem(std::string_view what, unsigned long code) {
     std::string reason;
     wide_to_cp932(wide, reason);
     if (reason.empty()) reason = "Windows error " + std::to_string(code);
-    report_host_problem_text(what, reason);
+    report_host_problem_text(what, reason, kind);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_problem.h"
+
 // Code page 932 to UTF-16; false when a byte is no character of it.
 bool cp932_to_wide(std::string_view text, std::wstring& wide);
 
@@ -21,7 +23,8 @@ int errno_of_windows_error(unsigned long code);
 
 // "program: what: reason" for a Windows error: the POSIX reason where one
 // matches, the system's own message otherwise.
-void report_windows_problem(std::string_view what, unsigned long code);
+void report_windows_problem(std::string_view what, unsigned long code,
+                            ProblemKind kind = ProblemKind::file);
 
 // A directory of the table as an absolute wide path, without the "\\?\".
 std::wstring wide_directory_path(int directory);

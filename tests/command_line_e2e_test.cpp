@@ -118,6 +118,10 @@ TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {
         EXPECT_EQ(result.out, c.out) << c.arguments[0];
         EXPECT_EQ(result.err, c.err) << c.arguments[0];
     }
+    // A pattern's control bytes escaped, so that the note stays one line.
+    if (!posix_host()) return;
+    RunResult shifted = run_in(tree.root(), DUNEX_PATH, {"X\n\t\x7f.C", "-30"});
+    EXPECT_EQ(shifted.err, "dunex: searched -30; skipped X\\n\\t\\x7f.C" + why);
 }
 
 }  // namespace

@@ -68,6 +68,42 @@ TEST(HostProblems, UnreadableDirectoriesAndFilesAreReportedAndTheRunGoesOn) {
               "\f   \r\n\\Z\\Z.ASM\r\n      1: z\r\n");
 }
 
+// A name that holds an LF, a tab or 0x7F is one line on standard error, its
+// control bytes escaped and its backslashes as they are; standard output and
+// the JSON names keep its bytes.
+TEST(HostProblems, APathInAMessageShowsItsControlBytesEscaped) {
+    SKIP_UNLESS_POSIX("names holding control bytes and backslashes");
+    TempTree tree;
+    tree.write("GOOD.ASM", "x\n");
+    tree.write("x\\\n\t\x7f.ASM", "x\n");  // no DOS path carries it
+    RunResult skipped = run_in(tree.root(), VIMRO_PATH, {"--json", "*.ASM"});
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_EQ(skipped.err,
+              "vimro: ./x\\\\n\\t\\x7f.ASM: name not reachable by a DOS path, skipped\n");
+    EXPECT_NE(skipped.out.find("{\"kind\": \"file\", \"path\": \"./x\\\\\\n\\t\x7f.ASM\""),
+              std::string::npos)
+        << skipped.out;
+
+    if (!permissions_can_be_tested()) return;
+    tree.write("A\nB\tC\x7f.ASM", "locked\n");
+    tree.write("D\r\x01/Y.ASM", "y\n");
+    tree.chmod("A\nB\tC\x7f.ASM", 0);
+    tree.chmod("D\r\x01", 0);
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.unprivileged = true;
+    RunResult dunex = run_program(DUNEX_PATH, {"*.ASM"}, options);
+    EXPECT_EQ(dunex.status, 1);
+    EXPECT_EQ(dunex.err,
+              "dunex: ./x\\\\n\\t\\x7f.ASM: name not reachable by a DOS path, skipped\n"
+              "dunex: ./A\\nB\\tC\\x7f.ASM: Permission denied\n"
+              "dunex: ./D\\r\\x01: Permission denied\n");
+    EXPECT_EQ(dunex.out,
+              "\f   \r\n\\A\r\nB\tC\x7f.ASM\r\n   "
+              "\f   \r\n\\GOOD.ASM\r\n      1: x\r\n");
+}
+
+// Known by device and inode on POSIX, by volume and file index on Windows.
 TEST(HostProblems, TheProgramsOwnOutputFileIsNeverFound) {
     TempTree tree;
     tree.write("A.TXT", "a\n");
@@ -76,6 +112,7 @@ TEST(HostProblems, TheProgramsOwnOutputFileIsNeverFound) {
     options.stdout_path = tree.path("LIST.TXT");
     RunResult result = run_program(DUNEX_PATH, {"*.TXT"}, options);
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(read_file(tree.path("LIST.TXT")), "\f   \r\n\\A.TXT\r\n      1: a\r\n");
 }
 

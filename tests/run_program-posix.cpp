@@ -88,6 +88,13 @@ void enter_child(const RunOptions& options, const ChildStreams& streams) {
     }
     // A program that hangs (on a FIFO, say) fails its test instead of stopping the suite.
     alarm(options.time_limit);
+    // As a shell's ulimit -n leaves a program: the test's own descriptors are
+    // not the child's to spend.
+    if (options.open_files > 0) {
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        rlimit limit{options.open_files, options.open_files};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(123);
+    }
     if (options.address_space_limit > 0) {
         rlimit limit{options.address_space_limit, options.address_space_limit};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);

@@ -16,6 +16,7 @@ struct RunOptions {
     bool unprivileged = false;            // run as uid/gid 65534 when the test runs as root
     unsigned time_limit = 60;             // seconds before the child is ended by SIGALRM
     unsigned stack_kib = 0;               // the child's stack limit; 0 leaves it as it is
+    unsigned open_files = 0;              // RLIMIT_NOFILE, only 0, 1 and 2 open; 0: as it is
     std::vector<int> cpus;                // the CPUs the child may run on; empty: those of the test
     bool utf8_arguments = false;          // Windows: the arguments are UTF-8, not code page 932
 };

@@ -31,6 +31,7 @@ struct Row {
 };
 
 struct Problem {
+    std::string kind;
     std::string path;
     std::string reason;
 };
@@ -118,7 +119,22 @@ const std::vector<TreeCase>& tree_cases() {
          {"SUB/LOCKED.ASM"},
          "*.ASM",
          {{"", "GOOD", "ASM", "./GOOD.ASM", "./GOOD.ASM", source_counts}},
-         {{"./SUB/LOCKED.ASM", "Permission denied"}},
+         {{"file", "./SUB/LOCKED.ASM", "Permission denied"}},
+         ",GOOD,ASM,4,2,1,1,1\r\n"},
+        // The walk's problems first, as standard error has them, then the files'.
+        {"directories that cannot be read, and a name no DOS path carries",
+         {{"GOOD.ASM", source},
+          {"LOCKED/X.ASM", "x\n"},
+          {"SUB/SHUT/Y.ASM", "x\n"},
+          {"SUB/SHUT.ASM", "x\n"},
+          {"SUB/P\\Q.ASM", "x\n"}},
+         {"LOCKED", "SUB/SHUT", "SUB/SHUT.ASM"},
+         "*.ASM",
+         {{"", "GOOD", "ASM", "./GOOD.ASM", "./GOOD.ASM", source_counts}},
+         {{"directory", "./LOCKED", "Permission denied"},
+          {"file", "./SUB/P\\Q.ASM", "name not reachable by a DOS path, skipped"},
+          {"directory", "./SUB/SHUT", "Permission denied"},
+          {"file", "./SUB/SHUT.ASM", "Permission denied"}},
          ",GOOD,ASM,4,2,1,1,1\r\n"},
         {"an empty tree", {{"README.TXT", "x\n"}}, {}, "*.ASM", {}, {}, ""},
     };
@@ -187,7 +203,8 @@ void expect_json_report(const std::string& out, const TreeCase& c) {
     ASSERT_TRUE(errors.is_array()) << c.title;
     ASSERT_EQ(errors.size(), c.errors.size()) << c.title;
     for (std::size_t k = 0; k < c.errors.size(); ++k) {
-        EXPECT_EQ(keys_of(errors[k]), (std::set<std::string>{"path", "reason"})) << c.title;
+        EXPECT_EQ(keys_of(errors[k]), (std::set<std::string>{"kind", "path", "reason"})) << c.title;
+        EXPECT_EQ(errors[k]["kind"], c.errors[k].kind) << c.title;
         EXPECT_EQ(errors[k]["path"], c.errors[k].path) << c.title;
         EXPECT_EQ(errors[k]["reason"], c.errors[k].reason) << c.title;
     }

@@ -1,6 +1,7 @@
 // What only the Windows host has: names that code page 932 cannot hold,
-// hidden and system attributes, reparse points, long paths, the own output
-// known by its file index, and drives with current directories of their own.
+// hidden and system attributes, reparse points, long paths, and drives with
+// current directories of their own (the own output file, known by its file
+// index here, is tested for every host in platform_e2e_test.cpp).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -108,20 +109,6 @@ TEST(Windows, APathLongerThanMaxPathIsWalkedAndOpened) {
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(contains(result.out, "DEEP    .ASM      2      1      1")) << result.out;
     EXPECT_EQ(result.err, "");
-}
-
-TEST(Windows, TheOwnOutputFileIsNeverListed) {
-    TempTree tree;
-    tree.write("A.TXT", "a\n");
-    RunOptions options;
-    options.working_directory = tree.root();
-    options.stdout_path = tree.path("LIST.TXT");
-    RunResult result = run_program(DUNEX_PATH, {"*.TXT"}, options);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    std::string listing = read_file(tree.path("LIST.TXT"));
-    EXPECT_TRUE(contains(listing, "A.TXT\r\n")) << listing;
-    EXPECT_FALSE(contains(listing, "LIST.TXT")) << listing;
 }
 
 // A drive letter without a separator names the drive's current directory.

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/search_record.h"
 #include "platform/heap.h"
+#include "platform/search_record.h"
 
 namespace vimro {
 

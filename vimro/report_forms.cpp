@@ -146,7 +146,9 @@ void json_end(const FormWriter& writer, const LineCounts& total, std::string& ou
     out += "},\n\"errors\": [";
     for (std::size_t k = 0; k < writer.errors.size(); ++k) {
         out += k == 0 ? "\n" : ",\n";
-        out += "{\"path\": ";
+        out += "{\"kind\": ";
+        out += writer.errors[k].kind == ProblemKind::directory ? "\"directory\"" : "\"file\"";
+        out += ", \"path\": ";
         append_json_string(writer.errors[k].path, out);
         out += ", \"reason\": ";
         append_json_string(writer.errors[k].reason, out);
@@ -241,9 +243,10 @@ void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& coun
     ++writer.rows;
 }
 
-void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason) {
+void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason,
+                ProblemKind kind) {
     if (writer.form != ReportForm::json) return;  // CSV has rows only: standard error tells
-    FormError error{std::string(), as_utf8(reason.empty() ? unknown_reason : reason)};
+    FormError error{kind, std::string(), as_utf8(reason.empty() ? unknown_reason : reason)};
     append_path_as_utf8(host_path, error.path);
     writer.errors.push_back(std::move(error));
 }
@@ -255,10 +258,14 @@ void form_total(FormWriter& writer, const LineCounts& total) {
     out_host_bytes(writer.text);
 }
 
-void report_in_form(const FileList& list, ReportForm form) {
+void report_in_form(const FileList& list, ReportForm form,
+                    const std::vector<HostProblem>& walk_problems) {
     FormWriter writer;
     writer.form = form;
     form_header(writer);
+    for (const HostProblem& problem : walk_problems) {
+        form_error(writer, problem.path, problem.reason, problem.kind);
+    }
     LineCounts total;
     TextStream stream;  // one block for every file, as in the designed report
     std::string path;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_problem.h"
 #include "vimro/file_list.h"
 #include "vimro/line_count.h"
 
@@ -19,6 +20,7 @@ enum class ReportForm { designed, json, csv };
 ReportForm report_form_named(std::string_view argument);
 
 struct FormError {
+    ProblemKind kind = ProblemKind::file;
     std::string path;  // UTF-8
     std::string reason;
 };
@@ -34,16 +36,19 @@ struct FormWriter {
 
 // Called in list order, as the designed report prints: the header, a row for
 // each file that opened (host_path as the platform names it), an error for each
-// file that could not be opened or whose reading failed, and the total.
+// host problem of the run (those of the walk first, then each file that could
+// not be opened or whose reading failed), and the total.
 void form_header(FormWriter& writer);
 void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& counts,
               std::string_view host_path);
-void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason);
+void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason,
+                ProblemKind kind = ProblemKind::file);
 void form_total(FormWriter& writer, const LineCounts& total);
 
 // Counts every file of the list, one at a time in list order, and writes the
-// report in form (json or csv).
-void report_in_form(const FileList& list, ReportForm form);
+// report in form (json or csv); JSON lists the walk's problems among its errors.
+void report_in_form(const FileList& list, ReportForm form,
+                    const std::vector<HostProblem>& walk_problems = {});
 
 // A text as JSON writes it: in quotes, with the quote, the backslash and the
 // control characters escaped. The text is UTF-8.

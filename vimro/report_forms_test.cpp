@@ -69,7 +69,10 @@ std::string written(ReportForm form, int rows, bool with_error) {
     out_capture_begin();
     form_header(writer);
     for (int k = 0; k < rows; ++k) form_row(writer, entry, counts, "./SUB/\x95\x5c.ASM");
-    if (with_error) form_error(writer, "./GONE.ASM", "No such file or directory");
+    if (with_error) {
+        form_error(writer, "./LOCKED", "Permission denied", ProblemKind::directory);
+        form_error(writer, "./GONE.ASM", "No such file or directory");
+    }
     LineCounts total;
     for (int k = 0; k < rows; ++k) add_counts(total, counts);
     form_total(writer, total);
@@ -94,7 +97,10 @@ TEST(ReportForms, JsonStreamsRowsAndListsTheErrorsAfterTheTotal) {
                   "\"comment_lines\": 4, \"commented_statements\": 2, "
                   "\"blank_lines\": 9999999994, \"files\": 2},\n"
                   "\"errors\": [\n"
-                  "{\"path\": \"./GONE.ASM\", \"reason\": \"No such file or directory\"}\n"
+                  "{\"kind\": \"directory\", \"path\": \"./LOCKED\", "
+                  "\"reason\": \"Permission denied\"},\n"
+                  "{\"kind\": \"file\", \"path\": \"./GONE.ASM\", "
+                  "\"reason\": \"No such file or directory\"}\n"
                   "]}\n");
 }
 

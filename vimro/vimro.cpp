@@ -36,8 +36,8 @@ const char help_text[] =
     "\n"
     "Host options, in front of the patterns, in any order; -- ends them:\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
-    "             object with the files, the total and the files that could\n"
-    "             not be read, no progress line\n"
+    "             object with the files, the total and the directories and\n"
+    "             files that could not be read, no progress line\n"
     "  --csv      write the rows as CSV: a header row, then one row per file,\n"
     "             UTF-8 with CR LF line ends\n"
     "  --exclude DIRECTORY\n"
@@ -145,12 +145,13 @@ int vimro_main(int argc, char** argv) {
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
     if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_pattern_files(patterns, excludes, list)) end_out_of_memory();
+    std::vector<HostProblem> walk_problems;  // --json lists them with the files' own
+    if (!collect_pattern_files(patterns, excludes, list, &walk_problems)) end_out_of_memory();
     note_unmatched_excludes(excludes);
     if (form == ReportForm::designed) {
         report_line_counts(list);
     } else {
-        report_in_form(list, form);
+        report_in_form(list, form, walk_problems);
     }
     return 0;
 }

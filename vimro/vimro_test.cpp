@@ -116,9 +116,10 @@ TEST(Vimro, TheFormsListFilesThatDidNotOpenOrFailedMidway) {
     EXPECT_EQ(report["files"][1]["path"], "./G.ASM");
     EXPECT_EQ(report["total"]["files"], 2);
     EXPECT_EQ(report["total"]["total_lines"], 3);
-    EXPECT_EQ(report["errors"],
-              nlohmann::json::parse(R"([{"path": "./A.ASM", "reason": "Input/output error"},
-                                        {"path": "./F.ASM", "reason": "not a regular file, skipped"}])"));
+    const char* errors = R"([
+        {"kind": "file", "path": "./A.ASM", "reason": "Input/output error"},
+        {"kind": "file", "path": "./F.ASM", "reason": "not a regular file, skipped"}])";
+    EXPECT_EQ(report["errors"], nlohmann::json::parse(errors));
     EXPECT_EQ(runs[1].status, 1);
     EXPECT_EQ(runs[1].err, err);
     EXPECT_EQ(runs[1].out,

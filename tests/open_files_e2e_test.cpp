@@ -1,0 +1,97 @@
+// The programs under a low limit of open files (ulimit -n), as find meets it:
+// the walk gives back the descriptors it holds for speed and finishes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+// The sanitizers' runtime tests memory through a pipe of its own, and does so
+// as each worker starts: a sanitized run has two descriptors more, and counts
+// on one CPU where descriptors are as few as a program's own files need.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// 60 levels with a file at each, and every tenth level a side directory, so
+// that the walk climbs back up and enters another directory below one it gave back.
+void write_deep_tree(const TempTree& tree) {
+    std::string directory;
+    for (int level = 1; level <= 60; ++level) {
+        directory += "L" + std::to_string(level) + "/";
+        tree.write(directory + "F" + std::to_string(level) + ".ASM", "\tnop\n; level\n");
+        if (level % 10 == 0) tree.write(directory + "SIDE/S.ASM", "\tnop\n\n");
+    }
+}
+
+TEST(OpenFiles, ADeepTreeIsWalkedToItsEndUnderSixteenDescriptors) {
+    TempTree tree;
+    write_deep_tree(tree);
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        const char* last;  // the deepest file, as the output shows it
+    };
+    const Case cases[] = {
+        {VIMRO_PATH, {"*.ASM"}, "F60     .ASM      2"},
+        {VIMRO_PATH, {"--json", "*.ASM"}, "L60/F60.ASM"},
+        {DUNEX_PATH, {"*.ASM"}, "L59\\L60\\F60.ASM\r\n      1: \tnop\r\n"},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.working_directory = tree.root();
+        RunResult unlimited = run_program(c.program, c.arguments, options);
+        ASSERT_EQ(unlimited.status, 0) << c.program << unlimited.err;
+        ASSERT_NE(unlimited.out.find(c.last), std::string::npos) << unlimited.out;
+        options.open_files = 16;
+        RunResult limited = run_on_every_cpu_and_one(c.program, c.arguments, options);
+        EXPECT_EQ(limited.status, 0) << c.program;
+        EXPECT_EQ(limited.err, "") << c.program;
+        EXPECT_EQ(limited.out, unlimited.out) << c.program;
+    }
+}
+
+// The standard three and as many as the program's own files need: one for the
+// walk, the listed file, the table; three for the written table (its
+// directory, the directory's lock and the temporary file).
+TEST(OpenFiles, EachProgramNeedsNoMoreDescriptorsThanItsOwnFiles) {
+    TempTree tree;
+    write_deep_tree(tree);
+    tree.write("T.TXT", "ZERO\nONE\n");
+    const std::string source = "\tmov\t\x8a\xbf\x8e\x9a,1\r\n";  // 漢字 as an identifier
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::string input;
+        unsigned own_files;
+    };
+    const Case cases[] = {
+        {VIMRO_PATH, {"*.ASM"}, "", 1},
+        {DUNEX_PATH, {"-2", "*.ASM"}, "", 1},
+        {MOXI_PATH, {"t.txt"}, "_KNJ_001 _KNJ_000\n", 1},
+        {ZEB_PATH, {"L1\\OUT.TXT"}, source, 3},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.working_directory = tree.root();
+        options.input = c.input;
+        RunResult unlimited = run_program(c.program, c.arguments, options);
+        ASSERT_EQ(unlimited.status, 0) << c.program << unlimited.err;
+        std::string written = read_file(tree.path("L1/OUT.TXT"));
+        options.open_files = 3 + c.own_files + (sanitized ? 2 : 0);
+        if (sanitized) options.cpus = {first_usable_cpu()};
+        RunResult limited = run_on_every_cpu_and_one(c.program, c.arguments, options);
+        EXPECT_EQ(limited.status, 0) << c.program;
+        EXPECT_EQ(limited.err, "") << c.program;
+        EXPECT_EQ(limited.out, unlimited.out) << c.program;
+        EXPECT_EQ(read_file(tree.path("L1/OUT.TXT")), written) << c.program;
+    }
+}
+
+}  // namespace
