@@ -552,6 +552,17 @@ const ConvertedName& converted_name(std::string_view name, bool host) {
     return made;
 }
 
+// A name may hold an LF, which goes out as every LF of the stream does.
+void append_name_bytes(std::string_view written, bool host) {
+    std::string_view end = host ? line_end : std::string_view("\r\n");
+    for (std::size_t lf; (lf = written.find('\n')) != std::string_view::npos;) {
+        append_raw(written.substr(0, lf));
+        append_raw(end);
+        written.remove_prefix(lf + 1);
+    }
+    append_raw(written);
+}
+
 void forget_converted_names() {
     for (ConvertedName& recent : recent_names) recent = ConvertedName{};
 }
@@ -573,7 +584,7 @@ void out_name_field(std::string_view name, int width, bool left) {
                            ? static_cast<std::size_t>(width) - columns
                            : 0;
     if (!left) pad(fill);
-    append_raw(written);
+    append_name_bytes(written, host);
     if (left) pad(fill);
 }
 
