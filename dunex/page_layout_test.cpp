@@ -137,9 +137,11 @@ TEST_F(PageLayoutTest, PagesOnAUtf8Terminal) {
     out_capture_as_terminal_begin();
     write_file_header("", "F.C");
     list_file("", "F.C", layout(1, 0, 4), state);
-    EXPECT_EQ(out_capture_end(),
-              "   \n\\F.C\n      1: 表示\n\f   \n\\F.C page 2\n         表示\n"
-              "\f   \n\\F.C page 3\n      2: ab\n");
+    // Every line ends with the host's line end.
+    const std::string shown =
+        "   \n\\F.C\n      1: 表示\n\f   \n\\F.C page 2\n         表示\n"
+        "\f   \n\\F.C page 3\n      2: ab\n";
+    EXPECT_EQ(out_capture_end(), posix_host() ? shown : crlf(shown));
 }
 
 TEST(TabExpansion, AWideTabComesInPartsOfBlanksAndCostsNoCopy) {
