@@ -1,11 +1,12 @@
 // ZEB's conversion on arbitrary sources and arbitrary tables already there:
 // either it refuses, or MOXI's own loading and filter give the source back,
 // but for the three differences ZEB notes (LF line ends, a last line without a
-// line end, a 0x1A at the end), and the old table stands first in the new one
+// line end, the end-of-file mark), and the old table stands first in the new one
 // byte for byte.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,10 @@
 
 namespace {
 
-// The source as MOXI writes it back: every line ended by CR LF, no final 0x1A.
+// The source as MOXI writes it back: every line ended by CR LF, nothing from
+// the first 0x1A on (a source that was converted has none but its end mark).
 std::string as_moxi_writes(std::string source) {
-    if (!source.empty() && source.back() == '\x1a') source.pop_back();
+    source.resize(std::min(source.size(), source.find('\x1a')));
     std::string text;
     std::size_t at = 0;
     while (at < source.size()) {

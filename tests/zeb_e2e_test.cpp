@@ -65,6 +65,32 @@ TEST(Zeb, WritesTheConvertedSourceAndTheTableThatRestoresIt) {
     EXPECT_EQ(moxi(tree, {"KANJI.TXT"}, result.out).out, source);
 }
 
+TEST(Zeb, AUtf8SourceIsConvertedByUtf8CharactersAndSaidSo) {
+    TempTree tree;
+    // The table's records cut the long name inside a character; MOXI
+    // restores bytes, and so gives it back whole.
+    const std::string source =
+        "; 合計を求める\r\n"
+        "合計\tdw\t0\r\n"
+        "開始:\tmov\tax,合計+１\r\n"
+        "\tcall\t十進数で画面の左上に表示する\r\n"
+        "\tdb\t`表示`,'値'\r\n";
+    RunResult result = zeb(tree, {"U8.TXT"}, source);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "ZEB: the source is UTF-8: its identifiers are read as UTF-8, and the table is "
+              "UTF-8\n");
+    EXPECT_EQ(result.out,
+              "; 合計を求める\r\n"
+              "_KNJ_000\tdw\t0\r\n"
+              "_KNJ_001:\tmov\tax,_KNJ_000+_KNJ_002\r\n"
+              "\tcall\t_KNJ_003_KNJ_004\r\n"
+              "\tdb\t`表示`,'値'\r\n");
+    EXPECT_EQ(read_file(tree.path("U8.TXT")),
+              "合計\r\n開始\r\n１\r\n十進数で画面の左上に表示する\r\n");
+    EXPECT_EQ(moxi(tree, {"U8.TXT"}, result.out).out, source);
+}
+
 // Shift-JIS sources as a generator makes them: identifiers of every kind and
 // length, comments and strings that hold them, ASCII around them.
 std::string generated_source(unsigned seed) {
@@ -154,6 +180,16 @@ TEST(Zeb, TheDifferencesMoxiMakesOnPurposeAreNotedAndTheConversionGoesOn) {
               "ZEB: line 3: the last line has no line end, MOXI gives it one\n"
               "ZEB: line 3: the 0x1A at the end marks the end of the file, MOXI leaves it out\n");
     EXPECT_EQ(moxi(tree, {"T.TXT"}, result.out).out, crlf(sjis("値\nx 値\n合計\n")));
+
+    // As an editor of DOS ends a file: the mark, then a line end.
+    const std::string dos_end = sjis("合計\tdw\t0\r\n\x1a\r\n");
+    result = zeb(tree, {"DOS.TXT"}, dos_end);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "_KNJ_000\tdw\t0\r\n\x1a\r\n");
+    EXPECT_EQ(result.err,
+              "ZEB: line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes "
+              "after it out\n");
+    EXPECT_EQ(moxi(tree, {"DOS.TXT"}, result.out).out, sjis("合計\tdw\t0\r\n"));
 }
 
 TEST(Zeb, WhatMoxiCouldNotUndoIsRefusedAndNothingIsWritten) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/dos_text.h"
 #include "zeb/identifier_chars.h"
 
 namespace zeb {
@@ -25,12 +26,20 @@ int line_of(std::string_view text, std::size_t offset) {
     return line;
 }
 
+bool holds_non_ascii(std::string_view text) {
+    for (char byte : text) {
+        if (static_cast<unsigned char>(byte) >= 0x80) return true;
+    }
+    return false;
+}
+
 struct Converter {
     std::string_view source;
     Conversion& result;
     // Keys are views into the source and the table's bytes, which outlive the conversion.
     std::unordered_map<std::string_view, std::string> placeholders;
     std::size_t at = 0;
+    SourceEncoding encoding = SourceEncoding::shift_jis;
     int over_line = 0;  // where the records first ran past the 1000
 };
 
@@ -47,17 +56,37 @@ std::string placeholders_for(int first, int count) {
     return text;
 }
 
-// Copies a comment or quoted string through the end of its line, or through
-// the closing quote. No second byte of a double-byte character is a quote.
-void copy_through(Converter& c, char closing) {
-    std::size_t lf = c.source.find('\n', c.at);
-    std::size_t end = lf == std::string_view::npos ? c.source.size() : lf;
-    if (closing != '\n') {
-        std::size_t quote = c.source.substr(0, end).find(closing, c.at);
-        if (quote != std::string_view::npos) end = quote + 1;
-    }
+std::size_t line_end(std::string_view text, std::size_t at) {
+    std::size_t lf = text.find('\n', at);
+    return lf == std::string_view::npos ? text.size() : lf;
+}
+
+void copy_comment(Converter& c) {
+    std::size_t end = line_end(c.source, c.at);
     c.result.converted.append(c.source.substr(c.at, end - c.at));
     c.at = end;
+}
+
+// A string from its opening quote through its closing one, or through the end
+// of its line when it has none. No second byte of a double-byte character is '
+// or ", and neither has escapes. Within backquotes nasm reads byte by byte and
+// a backslash takes the next byte with it, even the backslash that is the
+// second byte of a character such as ソ (0x83 0x5C); and a second byte 0x60
+// closes the string, as it does for nasm.
+void copy_string(Converter& c) {
+    const char quote = c.source[c.at];
+    const std::size_t end = line_end(c.source, c.at);
+    std::size_t at = c.at + 1;
+    if (quote == '`') {
+        while (at < end && c.source[at] != '`') at += c.source[at] == '\\' ? 2 : 1;
+        if (at > end) at = end;  // a backslash just before the line end
+    } else {
+        at = c.source.substr(0, end).find(quote, at);
+        if (at == std::string_view::npos) at = end;
+    }
+    if (at < end) ++at;  // the closing quote
+    c.result.converted.append(c.source.substr(c.at, at - c.at));
+    c.at = at;
 }
 
 bool replace_identifier(Converter& c, std::string_view identifier) {
@@ -86,7 +115,7 @@ bool convert_run(Converter& c) {
     std::size_t start = c.at;
     bool has_non_ascii = false;
     while (c.at < c.source.size()) {
-        SourceChar next = char_at(c.source, c.at);
+        SourceChar next = char_at(c.source, c.at, c.encoding);
         if (!next.identifier) break;
         if (static_cast<unsigned char>(c.source[c.at]) >= 0x80) has_non_ascii = true;
         c.at += next.bytes;
@@ -96,8 +125,12 @@ bool convert_run(Converter& c) {
         c.result.converted.append(run);
         return true;
     }
+    // Leading @ are the assemblers' marks of local labels (TASM's @@, nasm's
+    // ..@): they stay in front of the placeholder, so that the label stays local.
+    std::size_t prefix = run.find_first_not_of('@');
+    c.result.converted.append(run.substr(0, prefix));
     c.at = start;  // the line number of a refusal is the run's
-    bool replaced = replace_identifier(c, run);
+    bool replaced = replace_identifier(c, run.substr(prefix));
     c.at = start + run.size();
     return replaced;
 }
@@ -105,7 +138,9 @@ bool convert_run(Converter& c) {
 // Bytes that start nothing (blanks, operators, line ends) go over in one piece.
 void copy_others(Converter& c) {
     std::size_t start = c.at;
-    while (c.at < c.source.size() && byte_kind(c.source[c.at]) == ByteKind::other) ++c.at;
+    while (c.at < c.source.size() && byte_kind(c.source[c.at], c.encoding) == ByteKind::other) {
+        ++c.at;
+    }
     c.result.converted.append(c.source.substr(start, c.at - start));
 }
 
@@ -127,7 +162,7 @@ std::string check_source(std::string_view source) {
                           "the source holds \"_KNJ_\", which MOXI would take for a placeholder");
     }
     std::size_t end_mark = source.find('\x1a');
-    if (end_mark != std::string_view::npos && end_mark + 1 < source.size()) {
+    if (end_mark != std::string_view::npos && end_mark_at(source) == std::string_view::npos) {
         return refusal_at(source, end_mark,
                           "a 0x1A before the end of the source, where MOXI stops reading");
     }
@@ -156,29 +191,66 @@ int records_for(std::size_t identifier_bytes) {
     return static_cast<int>(identifier_bytes / record_text_bytes) + 1;
 }
 
-Conversion convert_source(std::string_view source, const LoadedTable& table) {
+SourceEncoding judged_encoding(std::string_view text) {
+    return holds_non_ascii(text) && is_valid_utf8(text) ? SourceEncoding::utf8
+                                                        : SourceEncoding::shift_jis;
+}
+
+std::string table_encoding_refusal(std::string_view table, std::string_view source) {
+    if (!holds_non_ascii(table) || !holds_non_ascii(source)) return std::string();
+    SourceEncoding table_encoding = judged_encoding(table);
+    if (table_encoding == judged_encoding(source)) return std::string();
+    // The first line that shows the table's encoding: one past ASCII, and in
+    // a Shift-JIS table one that is no UTF-8 (no sequence holds a line end).
+    int line = 1;
+    for (std::size_t at = 0; at < table.size(); ++line) {
+        std::size_t end = line_end(table, at);
+        std::string_view text = table.substr(at, end - at);
+        if (holds_non_ascii(text) &&
+            (table_encoding == SourceEncoding::utf8 || !is_valid_utf8(text))) {
+            break;
+        }
+        at = end + 1;
+    }
+    return "line " + std::to_string(line) + " of the table: " +
+           (table_encoding == SourceEncoding::utf8 ? "UTF-8 where the source is Shift-JIS"
+                                                   : "Shift-JIS where the source is UTF-8") +
+           ", so that the same kanji would get two numbers";
+}
+
+std::size_t end_mark_at(std::string_view source) {
+    std::size_t mark = source.find('\x1a');
+    if (mark == std::string_view::npos) return mark;
+    if (source.find_first_not_of("\r\n\x1a", mark) != std::string_view::npos) {
+        return std::string_view::npos;
+    }
+    return mark;
+}
+
+Conversion convert_source(std::string_view whole_source, const LoadedTable& table) {
     Conversion result;
-    result.refusal = check_source(source);
+    result.refusal = check_source(whole_source);
     if (!result.refusal.empty()) return result;
-    result.converted.reserve(source.size() + source.size() / 8);
-    Converter c{source, result, {}, 0, 0};
+    result.converted.reserve(whole_source.size() + whole_source.size() / 8);
+    // The end-of-file mark and what follows it go over as they stand.
+    std::string_view source = whole_source.substr(0, end_mark_at(whole_source));
+    result.encoding = judged_encoding(whole_source);
+    Converter c{source, result, {}, 0, result.encoding, 0};
     start_from_table(c, table);
     while (c.at < source.size()) {
-        switch (byte_kind(source[c.at])) {
+        switch (byte_kind(source[c.at], c.encoding)) {
             case ByteKind::other:
                 copy_others(c);
                 break;
             case ByteKind::semicolon:
-                copy_through(c, '\n');
+                copy_comment(c);
                 break;
             case ByteKind::quote:
-                result.converted += source[c.at];
-                ++c.at;
-                copy_through(c, source[c.at - 1]);
+                copy_string(c);
                 break;
             case ByteKind::identifier:
             case ByteKind::lead: {
-                SourceChar next = char_at(source, c.at);
+                SourceChar next = char_at(source, c.at, c.encoding);
                 if (next.identifier) {
                     if (!convert_run(c)) return refused(result);
                 } else {
@@ -196,6 +268,7 @@ Conversion convert_source(std::string_view source, const LoadedTable& table) {
                          " more, MOXI holds 1000";
         return refused(result);
     }
+    result.converted.append(whole_source.substr(source.size()));
     return result;
 }
 

@@ -2,9 +2,11 @@
 // source replaced by placeholders, and the correspondence file that restores it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "zeb/identifier_chars.h"
 #include "zeb/loaded_table.h"
 
 namespace zeb {
@@ -16,13 +18,28 @@ struct Conversion {
     // The whole table: the loaded one's bytes as they stood, then one new
     // identifier a line, CR LF, in number order.
     std::string table;
-    int record_count = 0;  // the whole table's
+    int record_count = 0;                                 // the whole table's
+    SourceEncoding encoding = SourceEncoding::shift_jis;  // the source's, and the table's
     // Empty when converted; else why not, one line that names the line number.
     std::string refusal;
 };
 
 // The records MOXI's loading makes of a table line of this many bytes.
 int records_for(std::size_t identifier_bytes);
+
+// Judged once on the whole text: UTF-8 when it is valid UTF-8 and holds a
+// byte past ASCII, else Shift-JIS (ASCII alone reads the same in both).
+SourceEncoding judged_encoding(std::string_view text);
+
+// Empty when a table of these bytes may take the source's identifiers; else
+// why not, naming the table's first line in the other encoding. A table in
+// another encoding than the source would give the same kanji a second
+// number. A table or a source in ASCII alone goes with either.
+std::string table_encoding_refusal(std::string_view table, std::string_view source);
+
+// The DOS end-of-file mark: a 0x1A followed by nothing but CR, LF and 0x1A
+// bytes. npos when the source has none (or a 0x1A with text after it).
+std::size_t end_mark_at(std::string_view source);
 
 // A kanji identifier is a maximal run of identifier characters holding one that
 // is not ASCII; comments and quoted strings stay as they are. Distinct
@@ -31,6 +48,10 @@ int records_for(std::size_t identifier_bytes);
 // An identifier the table holds keeps its numbers; a new one takes the next.
 // More than 1000 records in all is refused with the counts, once the whole
 // source is scanned, before anything is converted.
+// The source is read in its judged encoding, and the table takes its bytes.
+// Strings are quoted as nasm, TASM and MASM quote them ('…', "…", `…`), and
+// the leading @ of a run stay in front of its placeholder. The source is
+// converted up to its end-of-file mark; the mark and what follows go over.
 Conversion convert_source(std::string_view source, const LoadedTable& table = LoadedTable());
 
 }  // namespace zeb

@@ -14,13 +14,24 @@ std::string kanji(int count) {
     return text;
 }
 
+struct Case {
+    const char* label;
+    std::string source;
+    std::string converted;
+    std::string table;
+};
+
+template <std::size_t n>
+void expect_conversions(const Case (&cases)[n]) {
+    for (const Case& c : cases) {
+        zeb::Conversion result = zeb::convert_source(c.source);
+        EXPECT_EQ(result.refusal, "") << c.label;
+        EXPECT_EQ(result.converted, c.converted) << c.label;
+        EXPECT_EQ(result.table, c.table) << c.label;
+    }
+}
+
 TEST(Conversion, ReplacesKanjiIdentifiersAndLeavesTheRest) {
-    struct Case {
-        const char* label;
-        std::string source;
-        std::string converted;
-        std::string table;
-    };
     const Case cases[] = {
         {"kanji", sjis("合計\tdw\t0\r\n"), "_KNJ_000\tdw\t0\r\n", sjis("合計\r\n")},
         {"kana", sjis("\tcall\tかうんと\n"), "\tcall\t_KNJ_000\n", sjis("かうんと\r\n")},
@@ -57,11 +68,122 @@ TEST(Conversion, ReplacesKanjiIdentifiersAndLeavesTheRest) {
         {"NUL and CR pass", std::string("\0a\r", 3) + sjis("値") + "\r\r\n",
          std::string("\0a\r", 3) + "_KNJ_000\r\r\n", sjis("値\r\n")},
     };
+    expect_conversions(cases);
+}
+
+TEST(Conversion, KeepsTheAssemblersSyntax) {
+    const Case cases[] = {
+        {"a backquote string stays", sjis("db `表示`,値\r\n"), sjis("db `表示`,_KNJ_000\r\n"),
+         sjis("値\r\n")},
+        {"a backslash escapes a backquote", sjis("db `\\`値`,値"), sjis("db `\\`値`,_KNJ_000"),
+         sjis("値\r\n")},
+        {"an escaped backslash before the closing backquote", sjis("db `\\\\`,値"),
+         sjis("db `\\\\`,_KNJ_000"), sjis("値\r\n")},
+        // ソ is 83 5C: nasm takes its second byte for a backslash, which
+        // escapes the closing backquote, and the string runs to the line end.
+        {"ソ before a closing backquote", sjis("db `ソ`,値\r\n値\r\n"),
+         sjis("db `ソ`,値\r\n_KNJ_000\r\n"), sjis("値\r\n")},
+        {"ソ and an escaped backslash", sjis("db `ソ\\`,値"), sjis("db `ソ\\`,_KNJ_000"),
+         sjis("値\r\n")},
+        // チ is 83 60: within backquotes its second byte closes the string,
+        // and the backquote after it opens another one.
+        {"チ within backquotes", sjis("db `チ`,値\r\n"), sjis("db `チ`,値\r\n"), ""},
+        {"チ outside strings opens none", sjis("チェック:\tdb\t'x',値\r\n"),
+         "_KNJ_000:\tdb\t'x',_KNJ_001\r\n", sjis("チェック\r\n値\r\n")},
+        {"a second byte 0x60 of a non-letter", "\x81\x60" + sjis("値 ; `"),
+         "\x81\x60" + sjis("_KNJ_000 ; `"), sjis("値\r\n")},  // 〜
+        {"a backslash before the line end", sjis("db `x\\\r\n値"), sjis("db `x\\\r\n_KNJ_000"),
+         sjis("値\r\n")},
+        {"a quote within backquotes", sjis("db `'`,値,'`'"), sjis("db `'`,_KNJ_000,'`'"),
+         sjis("値\r\n")},
+        {"TASM's local label", sjis("@@ループ:\r\n\tjmp\t@@ループ\r\n"),
+         "@@_KNJ_000:\r\n\tjmp\t@@_KNJ_000\r\n", sjis("ループ\r\n")},
+        {"nasm's macro-local label", sjis("..@局所: jmp ..@局所"), "..@_KNJ_000: jmp ..@_KNJ_000",
+         sjis("局所\r\n")},
+        {"nasm's local label", sjis(".ループ: jmp .ループ"), "._KNJ_000: jmp ._KNJ_000",
+         sjis("ループ\r\n")},
+        {"one @ and none share the name", sjis("@値 値"), "@_KNJ_000 _KNJ_000", sjis("値\r\n")},
+        {"@ inside a run, $ and ? anywhere", sjis("a@値 $値? @@"), "_KNJ_000 _KNJ_001 @@",
+         sjis("a@値\r\n$値?\r\n")},
+        {"the end mark and CR LF after it", sjis("値\r\n\x1a\r\n"), "_KNJ_000\r\n\x1a\r\n",
+         sjis("値\r\n")},
+        {"end marks and line ends after the last line", sjis("値\x1a\x1a\n\r\x1a"),
+         "_KNJ_000\x1a\x1a\n\r\x1a", sjis("値\r\n")},
+    };
+    expect_conversions(cases);
+}
+
+TEST(Conversion, ReadsAUtf8SourceByUtf8Characters) {
+    std::string ten_kanji;  // 30 bytes: two records, the first cut inside a character
+    for (int i = 0; i < 10; ++i) ten_kanji += "漢";
+    const Case cases[] = {
+        {"kanji", "合計\tdw\t0\r\n", "_KNJ_000\tdw\t0\r\n", "合計\r\n"},
+        {"kana and half-width katakana",
+         "\tcall\tかうんと\nｶｳﾝﾀ:", "\tcall\t_KNJ_000\n_KNJ_001:", "かうんと\r\nｶｳﾝﾀ\r\n"},
+        {"full-width letters and digits", "Ａ９値 ＡＢＣ,x", "_KNJ_000 _KNJ_001,x",
+         "Ａ９値\r\nＡＢＣ\r\n"},
+        {"marks inside a word", "データ々〇〃 ゝヽー", "_KNJ_000 _KNJ_001",
+         "データ々〇〃\r\nゝヽー\r\n"},
+        {"symbols and punctuation end a run", "表示、合計。数（回数）値★値①値　値─値仝",
+         "_KNJ_000、_KNJ_001。_KNJ_002（_KNJ_003）_KNJ_004★_KNJ_004①_KNJ_004　_KNJ_004─_KNJ_004仝",
+         "表示\r\n合計\r\n数\r\n回数\r\n値\r\n"},
+        {"4-byte characters", "𠀋𠀋:\tjmp\t𠀋𠀋😀値", "_KNJ_000:\tjmp\t_KNJ_000😀_KNJ_001",
+         "𠀋𠀋\r\n値\r\n"},
+        {"letters outside CP932", "한글 é1 Ⅻ", "_KNJ_000 _KNJ_001 _KNJ_002", "한글\r\né1\r\nⅫ\r\n"},
+        {"comments and strings stay", "値 ; 値\r\ndb '値',`値`,\"値\"",
+         "_KNJ_000 ; 値\r\ndb '値',`値`,\"値\"", "値\r\n"},
+        {"@ in front", "@@ループ: ..@局所", "@@_KNJ_000: ..@_KNJ_001", "ループ\r\n局所\r\n"},
+        {"30 bytes: two records", ten_kanji + " " + ten_kanji, "_KNJ_000_KNJ_001 _KNJ_000_KNJ_001",
+         ten_kanji + "\r\n"},
+    };
+    expect_conversions(cases);
     for (const Case& c : cases) {
-        zeb::Conversion result = zeb::convert_source(c.source);
-        EXPECT_EQ(result.refusal, "") << c.label;
-        EXPECT_EQ(result.converted, c.converted) << c.label;
-        EXPECT_EQ(result.table, c.table) << c.label;
+        EXPECT_EQ(zeb::convert_source(c.source).encoding, zeb::SourceEncoding::utf8) << c.label;
+    }
+}
+
+TEST(Conversion, TheEncodingIsJudgedOnTheWholeSource) {
+    using zeb::SourceEncoding;
+    EXPECT_EQ(zeb::judged_encoding(""), SourceEncoding::shift_jis);
+    EXPECT_EQ(zeb::judged_encoding("mov ax,1\r\n"), SourceEncoding::shift_jis);
+    EXPECT_EQ(zeb::judged_encoding("合計\r\n"), SourceEncoding::utf8);
+    EXPECT_EQ(zeb::judged_encoding(sjis("合計\r\n")), SourceEncoding::shift_jis);
+    // One byte that is no UTF-8, at the very end: the whole is Shift-JIS.
+    std::string mostly_utf8 = "合計\r\n" + std::string(5000, 'x') + "\x88";
+    EXPECT_EQ(zeb::judged_encoding(mostly_utf8), SourceEncoding::shift_jis);
+    zeb::Conversion read_as_sjis = zeb::convert_source(mostly_utf8);
+    EXPECT_EQ(read_as_sjis.encoding, SourceEncoding::shift_jis);
+    EXPECT_EQ(read_as_sjis.table.substr(0, 3), "\xe5\x90\x88");  // 合 cut into Shift-JIS pairs
+    // ﾐｶ in Shift-JIS is D0 B6, which is ж in UTF-8.
+    EXPECT_EQ(zeb::judged_encoding(sjis("ﾐｶ")), SourceEncoding::utf8);
+}
+
+TEST(Conversion, ATableInTheOtherEncodingIsRefused) {
+    struct TableCase {
+        std::string table;
+        std::string source;
+        std::string refusal;
+    };
+    const std::string why = ", so that the same kanji would get two numbers";
+    const TableCase cases[] = {
+        {"abc\r\n" + sjis("値\r\n"), "合計\r\n",
+         "line 2 of the table: Shift-JIS where the source is UTF-8" + why},
+        {"x\r\n合計\r\n", sjis("値\r\n"),
+         "line 2 of the table: UTF-8 where the source is Shift-JIS" + why},
+        // Judged whole: a first line that happens to be UTF-8 (ﾐｶ) does not
+        // make a Shift-JIS table UTF-8; the line named is the first that is not.
+        {sjis("ﾐｶ\r\n値\r\n"), "合計",
+         "line 2 of the table: Shift-JIS where the source is UTF-8" + why},
+        {sjis("値\r\n"), sjis("合計\r\n"), ""},
+        {"値\r\n", "合計\r\n", ""},
+        {"abc\r\n", "合計\r\n", ""},
+        {"abc\r\n", sjis("合計\r\n"), ""},
+        {sjis("値\r\n"), "mov ax,1\r\n", ""},
+        {"値\r\n", "mov ax,1\r\n", ""},
+        {"", "合計", ""},
+    };
+    for (const TableCase& c : cases) {
+        EXPECT_EQ(zeb::table_encoding_refusal(c.table, c.source), c.refusal) << c.table;
     }
 }
 
@@ -95,11 +217,11 @@ TEST(Conversion, ExactlyAThousandRecordsFitOneMoreIsRefused) {
 }
 
 TEST(Conversion, RefusesWhatMoxiWouldNotGiveBack) {
-    struct Case {
+    struct Refused {
         std::string source;
         std::string refusal;
     };
-    const Case cases[] = {
+    const Refused cases[] = {
         {"x\r\n; see _KNJ_001\r\n",
          "line 2: the source holds \"_KNJ_\", which MOXI would take for a placeholder"},
         {sjis("値") + "_KNJ_",
@@ -107,10 +229,11 @@ TEST(Conversion, RefusesWhatMoxiWouldNotGiveBack) {
         // The second byte of ＿ (0x8151) does not hide a prefix from MOXI.
         {"\r\n\r\n\x81\x5fKNJ_",
          "line 3: the source holds \"_KNJ_\", which MOXI would take for a placeholder"},
-        {"a\n\x1a\n", "line 2: a 0x1A before the end of the source, where MOXI stops reading"},
-        {"\x1a\x1a", "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
+        {"a\n\x1a\nb", "line 2: a 0x1A before the end of the source, where MOXI stops reading"},
+        {"\x1a\x1a ", "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
+        {"\x1a\r\n\t\r\n", "line 1: a 0x1A before the end of the source, where MOXI stops reading"},
     };
-    for (const Case& c : cases) {
+    for (const Refused& c : cases) {
         zeb::Conversion result = zeb::convert_source(c.source);
         EXPECT_EQ(result.refusal, c.refusal) << c.source;
         EXPECT_EQ(result.converted, "");

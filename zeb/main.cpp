@@ -1,5 +1,5 @@
-#include "zeb/zeb.h"
 #include "platform/host.h"
+#include "zeb/zeb.h"
 
 int main(int argc, char** argv) {
     platform_start("ZEB");

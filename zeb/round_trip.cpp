@@ -69,8 +69,12 @@ std::string check_round_trip(std::string_view source, const Conversion& conversi
 
 std::vector<std::string> noted_differences(std::string_view source) {
     std::vector<std::string> notes;
-    bool end_mark = !source.empty() && source.back() == '\x1a';
-    if (end_mark) source.remove_suffix(1);
+    std::size_t end_mark = end_mark_at(source);
+    std::size_t after_mark = 0;
+    if (end_mark != std::string_view::npos) {
+        after_mark = source.size() - end_mark - 1;
+        source = source.substr(0, end_mark);
+    }
     int line = 1;
     int first_lf_line = 0;
     int lf_lines = 0;
@@ -92,9 +96,14 @@ std::vector<std::string> noted_differences(std::string_view source) {
         notes.push_back("line " + std::to_string(line) +
                         ": the last line has no line end, MOXI gives it one");
     }
-    if (end_mark) {
+    if (end_mark != std::string_view::npos && after_mark == 0) {
         notes.push_back("line " + std::to_string(line) +
                         ": the 0x1A at the end marks the end of the file, MOXI leaves it out");
+    } else if (end_mark != std::string_view::npos) {
+        notes.push_back("line " + std::to_string(line) +
+                        ": the 0x1A marks the end of the file, MOXI leaves it and the " +
+                        std::to_string(after_mark) + (after_mark == 1 ? " byte" : " bytes") +
+                        " after it out");
     }
     return notes;
 }

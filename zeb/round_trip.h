@@ -16,7 +16,7 @@ std::string check_round_trip(std::string_view source, const Conversion& conversi
 
 // Where MOXI's output differs from the source although every line comes back:
 // LF line ends (MOXI writes CR LF), a last line without a line end (MOXI ends
-// it), a 0x1A as the last byte (MOXI stops there). One note each.
+// it), the end-of-file mark (MOXI stops there). One note each.
 std::vector<std::string> noted_differences(std::string_view source);
 
 }  // namespace zeb

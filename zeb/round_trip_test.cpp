@@ -17,12 +17,24 @@ TEST(RoundTrip, MoxiGivesBackWhatWasConverted) {
         sjis("値\r\n") + std::string(30, 'a') +
             sjis("長い名前の識別子はいくつかの記録に分かれる\r\n"),
         std::string("a\0b\r\x80\xfd\xff\r\n", 10),
+        sjis("@@ループ:\tdb\t`ソ`,値\r\n\t.局所 db `\\`値`\r\n\x1a\r\n\x1a"),
     };
     for (const std::string& source : sources) {
         zeb::Conversion conversion = zeb::convert_source(source);
+        EXPECT_EQ(conversion.encoding, zeb::SourceEncoding::shift_jis) << source;
         ASSERT_EQ(conversion.refusal, "");
         EXPECT_EQ(zeb::check_round_trip(source, conversion), "") << source;
     }
+}
+
+TEST(RoundTrip, AUtf8TableCutInsideCharactersGivesTheSourceBack) {
+    const std::string source =
+        "開始:\tcall\t十進数で画面の左上に表示する長い名前\r\n𠀋𠀋𠀋𠀋𠀋𠀋𠀋𠀋 dw 値\r\n\x1a";
+    zeb::Conversion conversion = zeb::convert_source(source);
+    ASSERT_EQ(conversion.refusal, "");
+    EXPECT_EQ(conversion.encoding, zeb::SourceEncoding::utf8);
+    EXPECT_EQ(conversion.record_count, 6);
+    EXPECT_EQ(zeb::check_round_trip(source, conversion), "");
 }
 
 TEST(RoundTrip, NamesTheFirstLineMoxiWouldChange) {
@@ -56,6 +68,13 @@ TEST(RoundTrip, NotesTheDifferencesMoxiMakesOnPurpose) {
         {"a\r\nb", {"line 2: the last line has no line end, MOXI gives it one"}},
         {"a\r\n\x1a",
          {"line 2: the 0x1A at the end marks the end of the file, MOXI leaves it out"}},
+        {sjis("値\r\n\x1a\r\n"),
+         {"line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes after it "
+          "out"}},
+        {"a\x1a\x1a",
+         {"line 1: the last line has no line end, MOXI gives it one",
+          "line 1: the 0x1A marks the end of the file, MOXI leaves it and the 1 byte after it "
+          "out"}},
         {"a\nb\x1a",
          {"line 1: LF line end (1 line), MOXI gives back CR LF",
           "line 2: the last line has no line end, MOXI gives it one",

@@ -16,13 +16,15 @@ namespace {
 
 const char help_text[] =
     "Usage: ZEB TABLE < SOURCE > CONVERTED\n"
-    "Converts kanji identifiers: copies a Shift-JIS assembler source from standard\n"
-    "input to standard output with every identifier that holds a kanji, kana or\n"
-    "other non-ASCII letter replaced by a placeholder _KNJ_ and three digits, and\n"
-    "writes the correspondence file TABLE, one identifier per line, which MOXI\n"
-    "reads to restore them: MOXI TABLE < CONVERTED gives SOURCE back. Comments and\n"
-    "quoted strings stay as they are. Nothing is written when MOXI could not give\n"
-    "the source back byte for byte; the reason goes to standard error.\n"
+    "Converts kanji identifiers: copies an assembler source in Shift-JIS or UTF-8\n"
+    "from standard input to standard output with every identifier that holds a\n"
+    "kanji, kana or other non-ASCII letter replaced by a placeholder _KNJ_ and three\n"
+    "digits, and writes the correspondence file TABLE, one identifier per line, which\n"
+    "MOXI reads to restore them: MOXI TABLE < CONVERTED gives SOURCE back. Comments\n"
+    "and the strings '...', \"...\" and `...` stay as they are; the leading @ of a\n"
+    "name stay in front of its placeholder. A source that is valid UTF-8 is read as\n"
+    "UTF-8, and its table is UTF-8. Nothing is written when MOXI could not give the\n"
+    "source back byte for byte; the reason goes to standard error.\n"
     "An existing TABLE is extended: its identifiers keep their numbers, so that\n"
     "every source of a program shares one table. Runs side by side wait in turn.\n"
     "\n"
@@ -68,10 +70,15 @@ int refuse(const std::string& refusal) {
 // unchanged source leaves the table's time stamp (and make) alone.
 int convert_with_table(std::string_view source, FileUpdate& update) {
     LoadedTable table = load_table(update.bytes);
+    if (table.refusal.empty()) table.refusal = table_encoding_refusal(update.bytes, source);
     if (!table.refusal.empty()) return refuse(update.path + ": " + table.refusal);
     Conversion conversion = convert_source(source, table);
     if (conversion.refusal.empty()) conversion.refusal = check_round_trip(source, conversion);
     if (!conversion.refusal.empty()) return refuse(conversion.refusal);
+    if (conversion.encoding == SourceEncoding::utf8) {
+        write_note(
+            "the source is UTF-8: its identifiers are read as UTF-8, and the table is UTF-8");
+    }
     for (const std::string& note : noted_differences(source)) write_note(note);
     bool adds = !update.exists || conversion.record_count > table.record_count;
     if (adds && !replace_updated_file(update, conversion.table)) return 1;
