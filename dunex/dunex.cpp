@@ -17,8 +17,8 @@ namespace dunex {
 namespace {
 
 const char help_text[] =
-    "Usage: dunex [--page N] [--tabs N] [--exclude DIRECTORY]... [-LINES] [-LCOLUMN]\n"
-    "             [-G] PATTERN...\n"
+    "Usage: dunex [--page N] [--tabs N] [--exclude DIRECTORY]... [--utf8 | --sjis] [--]\n"
+    "             [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
     "Lists every file that matches each PATTERN in its directory and in all\n"
     "directories below it, each after a form feed and a header line, every line\n"
     "with its number in front.\n"
@@ -27,7 +27,11 @@ const char help_text[] =
     "  -LCOLUMN   fold lines into rows of COLUMN bytes (also -l)\n"
     "  -G         no line numbers (also -g)\n"
     "\n"
-    "Host options, in front of everything else, in any order; -- ends them:\n"
+    "A PATTERN is a DOS path whose last part may hold the wildcards * and ?.\n"
+    "Options go in front of the patterns (dunex -30 'src\\*.c'): the patterns are\n"
+    "the arguments after as many places as options were counted.\n"
+    "\n"
+    "The host's options go first, in any order; -- ends them.\n"
     "  --page N   break each file's listing into pages of N rows (numbered and\n"
     "             folded rows alike); every page after the first starts with\n"
     "             the form feed and the header again, \"page K\" after the name\n"
@@ -37,15 +41,18 @@ const char help_text[] =
     "             do not enter a directory of that name, at any level below a\n"
     "             pattern's own; DOS wildcards (OBJ, BACKUP*.*), or a DOS path\n"
     "             for one directory (SRC\\OLD); repeatable\n"
+    "  --utf8     write the listing in UTF-8 with the host's line ends\n"
+    "  --sjis     write the listing in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "A PATTERN is a DOS path whose last part may hold the wildcards * and ?.\n"
-    "Options go in front of the patterns (dunex -30 'src\\*.c'): the patterns are\n"
-    "the arguments after as many places as options were counted. The listing is\n"
-    "Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in UTF-8.\n"
+    "Without --utf8 or --sjis the listing is Shift-JIS with CR LF line ends, and\n"
+    "a terminal whose locale is UTF-8 shows it in UTF-8.\n"
     "For paper: dunex --page 60 --tabs 8 -L80 '*.ASM' > LISTING.TXT\n"
     "The manual page: man dunex\n";
+
+constexpr HostOption host_options[] = {
+    {"--page", true}, {"--tabs", true}, {"--exclude", true}, utf8_option, sjis_option};
 
 // Each argument as a path shows on standard error, so that the note stays one line.
 std::string joined(const std::vector<std::string_view>& arguments) {
@@ -115,58 +122,44 @@ void show_usage() {
     write_line("    dunex -G -L50 S?????.ASM\n");
 }
 
-// Until the host-option scanner is shared: --page N, --tabs N and --exclude
-// PATTERN in front of the designed arguments, removed before dunex's option
-// scan. False after a bad one has been told of.
-bool take_host_options(std::vector<char*>& arguments, ListingOptions& options,
-                       WalkExcludes& excludes) {
-    std::size_t at = 1;
-    while (at < arguments.size()) {
-        std::string_view word = arguments[at];
-        if (word == "--") {
-            ++at;
-            break;
-        }
-        if (word == "--exclude" && at + 1 < arguments.size()) {
-            add_walk_exclude(excludes, arguments[at + 1]);
-            at += 2;
-            continue;
-        }
-        std::int64_t* field = word == "--page"   ? &options.page_rows
-                              : word == "--tabs" ? &options.tab_width
-                                                 : nullptr;
-        if (field == nullptr) break;
-        if (at + 1 >= arguments.size() || !read_layout_value(arguments[at + 1], *field)) {
-            write_note(std::string(word) + " takes a number from 1 to " +
-                       std::to_string(largest_layout_value));
-            return false;
-        }
-        at += 2;
-    }
-    arguments.erase(arguments.begin() + 1, arguments.begin() + static_cast<std::ptrdiff_t>(at));
-    return true;
+// The last value given of --page or --tabs, a number from 1 on; a bad one is
+// told of, and false.
+bool take_layout_value(const HostCommandLine& line, std::string_view name, std::int64_t& field) {
+    std::vector<std::string_view> values = option_values(line, name);
+    if (values.empty()) return true;
+    if (read_layout_value(values.back(), field)) return true;
+    return reject_option_value(name,
+                               "takes a number from 1 to " + std::to_string(largest_layout_value));
 }
 
 }  // namespace
 
 int dunex_main(int argc, char** argv) {
-    if (answer_help_or_version(argc, argv, "dunex", help_text)) return 0;
+    HostCommandLine line = scan_host_options(argc, argv, host_options);
+    if (!line.valid) return 1;
+    if (answer_help_or_version(line, "dunex", help_text)) return 0;
+    set_output_form(output_form_given(line));
     ListingOptions options;
-    std::vector<char*> arguments(argv, argv + argc);
+    if (!take_layout_value(line, "--page", options.page_rows) ||
+        !take_layout_value(line, "--tabs", options.tab_width)) {
+        return 1;
+    }
     WalkExcludes excludes;
-    if (!take_host_options(arguments, options, excludes)) return 1;
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    if (argc < 2) {
+    for (std::string_view pattern : option_values(line, "--exclude")) {
+        add_walk_exclude(excludes, pattern);
+    }
+    // The design's own command line, as if the host's options had not been typed.
+    int designed_argc = line.designed_argc;
+    char** designed_argv = line.designed_argv;
+    if (designed_argc < 2) {
         show_usage();
         return 0;
     }
-    int first_file_index = scan_options(argc, argv, options);
-    note_shifted_patterns(argc, argv, first_file_index);
+    int first_file_index = scan_options(designed_argc, designed_argv, options);
+    note_shifted_patterns(designed_argc, designed_argv, first_file_index);
     ListingState state;  // every file's listing shares its stream and buffers
-    for (int i = first_file_index; i < argc; ++i) {
-        list_file_argument(argv[i], options, state, &excludes);
+    for (int i = first_file_index; i < designed_argc; ++i) {
+        list_file_argument(designed_argv[i], options, state, &excludes);
     }
     note_unmatched_excludes(excludes);
     return 0;

@@ -1,9 +1,11 @@
 #include "dunex/file_search.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "dunex/page_layout.h"
 #include "platform/dos_text.h"
+#include "platform/start_directory.h"
 #include "platform/std_output.h"
 #include "platform/walk.h"
 
@@ -11,40 +13,34 @@ namespace dunex {
 
 namespace {
 
-// For each byte, whether it is the second byte of a double-byte character,
-// classified from the first byte on.
-std::vector<bool> second_bytes_of(std::string_view text) {
-    std::vector<bool> second(text.size(), false);
-    for (std::size_t i = 0; i < text.size(); i += char_length(text, i, false)) {
-        if (char_length(text, i, false) == 2) second[i + 1] = true;
-    }
-    return second;
-}
-
 // The file pass searches directory_text + name_pattern (which begins with its
 // backslash), the directory pass directory_text + "\*.*"; a subdirectory's
 // text is directory_text, a backslash and its name.
-void search_and_list(const std::string& drive, const std::string& directory,
-                     const std::string& name_pattern, const ListingOptions& options,
-                     ListingState& state, WalkExcludes* excludes) {
+// The number of files listed.
+std::int64_t search_and_list(const std::string& drive, const std::string& directory,
+                             const std::string& name_pattern, const ListingOptions& options,
+                             ListingState& state, WalkExcludes* excludes) {
     Walk walk;
     walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
+    std::int64_t found = 0;
     while (walk_next(walk)) {
         if (excludes != nullptr && skip_if_excluded(*excludes, walk)) continue;
         if (walk.event != WalkEvent::file_found) continue;
+        ++found;
         write_file_header(*walk.directory_text, walk.record->name);
         list_file(*walk.directory_text, walk.record->name, options, state);
     }
+    return found;
 }
 
 }  // namespace
 
 PathParts split_path(std::string_view argument) {
     PathParts parts;
-    std::vector<bool> second = second_bytes_of(argument);
+    std::vector<bool> inside = inside_characters(argument);
     auto is_separator = [&](std::size_t i) {
         char c = argument[i];
-        return c == '/' || c == ':' || (c == '\\' && !second[i]);
+        return !inside[i] && (c == '/' || c == ':' || c == '\\');
     };
     std::size_t left = argument.size();
     for (std::size_t i = left; i-- > 0;) {
@@ -75,7 +71,12 @@ void list_file_argument(std::string_view argument, const ListingOptions& options
                         ListingState& state, WalkExcludes* excludes) {
     PathParts parts = split_path(argument);
     std::string name_pattern = "\\" + parts.name + "." + parts.extension;
-    search_and_list(parts.drive, parts.directory, name_pattern, options, state, excludes);
+    // A start directory that is not there is the host's problem, told on
+    // standard error; the search then finds nothing, as designed.
+    bool start_exists = check_start_directory(parts.drive + parts.directory + name_pattern);
+    std::int64_t found =
+        search_and_list(parts.drive, parts.directory, name_pattern, options, state, excludes);
+    if (start_exists && found == 0) note_no_match(argument);
 }
 
 }  // namespace dunex

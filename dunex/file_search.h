@@ -17,13 +17,11 @@ struct PathParts {
     std::string extension;  // without its dot, or empty
 };
 
-// "\" (unless the second byte of a Shift-JIS character), "/" and ":" separate;
-// the extension is what follows the last dot of the last component. Second
-// bytes are found by classifying the bytes as Shift-JIS from the first on, in
-// every text: dunex's arguments are DOS names, and its headers show the parts
-// as split so. vimro's split_argument knows no double-byte characters (its
-// report keeps its old split), and the platform's parse_dos_path reads a valid
-// UTF-8 text as UTF-8, since it resolves what the host stores.
+// "\", "/" and ":" separate, never a byte inside a character: the argument is
+// split into characters by its own encoding (UTF-8 when it is valid UTF-8,
+// Shift-JIS pairs otherwise), as the platform resolves paths, so that the last
+// byte of a UTF-8 ド (0x89, a Shift-JIS lead byte) leaves the "\" after it
+// alone. The extension is what follows the last dot of the last component.
 PathParts split_path(std::string_view argument);
 
 // With excludes, an excluded directory below the argument's is not entered.

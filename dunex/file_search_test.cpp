@@ -49,6 +49,36 @@ TEST(SplitPath, IntoDriveDirectoryNameAndExtension) {
     }
 }
 
+// The argument's own encoding decides where its characters are: UTF-8 when it
+// is valid UTF-8, Shift-JIS pairs otherwise. Names of both kinds whose last
+// byte, read the other way, would join the "\\" after it.
+TEST(SplitPath, NeverAtAByteInsideACharacter) {
+    const SplitCase cases[] = {
+        // サウンド in UTF-8: ド ends in 0x89, a Shift-JIS lead byte.
+        {"\xe3\x82\xb5\xe3\x82\xa6\xe3\x83\xb3\xe3\x83\x89\\*.ASM", "",
+         "\xe3\x82\xb5\xe3\x82\xa6\xe3\x83\xb3\xe3\x83\x89", "*", "ASM"},
+        // ○ (E2 97 8B) and α (CE B1) in UTF-8, as directory and as name.
+        {"A:\\\xe2\x97\x8b\\\xce\xb1.C", "A:", "\\\xe2\x97\x8b", "\xce\xb1", "C"},
+        // 〜 (E3 80 9C) in UTF-8, its last byte a lead byte too.
+        {"\xe3\x80\x9c\\X.C", "", "\xe3\x80\x9c", "X", "C"},
+        // Half-width ｻｳﾝﾄﾞ: single bytes in Shift-JIS, three each in UTF-8.
+        {"\xbb\xb3\xdd\xc4\xde\\X.C", "", "\xbb\xb3\xdd\xc4\xde", "X", "C"},
+        {"\xef\xbd\xbb\xef\xbe\x9e\\X.C", "", "\xef\xbd\xbb\xef\xbe\x9e", "X", "C"},
+        // ソ and 表 in Shift-JIS, each with the second byte 0x5C.
+        {"\x83\x5c\x83\x74\x83\x67\\\x95\x5c.ASM", "", "\x83\x5c\x83\x74\x83\x67", "\x95\x5c",
+         "ASM"},
+        // Neither encoding: a lone 0x80 is one byte, and the "\\" after it splits.
+        {"\x80\\X.C", "", "\x80", "X", "C"},
+    };
+    for (const SplitCase& c : cases) {
+        PathParts parts = split_path(c.argument);
+        EXPECT_EQ(parts.drive, c.drive) << c.argument;
+        EXPECT_EQ(parts.directory, c.directory) << c.argument;
+        EXPECT_EQ(parts.name, c.name) << c.argument;
+        EXPECT_EQ(parts.extension, c.extension) << c.argument;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -130,11 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first < 1 || first > static_cast<int>(arguments.size())) std::abort();
     if (options.lines_to_show < 0 || options.fold_column < 0) std::abort();
     for (int i = 1; i < static_cast<int>(arguments.size()); ++i) {
-        PathParts parts = split_path(arguments[static_cast<std::size_t>(i)]);
-        if (parts.name.size() + parts.extension.size() >
-            arguments[static_cast<std::size_t>(i)].size()) {
-            std::abort();
-        }
+        const std::string& argument = arguments[static_cast<std::size_t>(i)];
+        PathParts parts = split_path(argument);
+        if (parts.name.size() + parts.extension.size() > argument.size()) std::abort();
+        // The name starts right after a separator of its own, never after a
+        // byte inside a character of the argument's own encoding.
+        bool dot = !parts.extension.empty() || (!argument.empty() && argument.back() == '.');
+        std::size_t tail = parts.name.size() + (dot ? parts.extension.size() + 1 : 0);
+        if (tail > argument.size()) std::abort();
+        std::size_t start = argument.size() - tail;
+        if (start > 0 && inside_characters(argument)[start - 1]) std::abort();
     }
 
     options.page_rows = input.byte() % 4;

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "vimro/file_collection.h"
-#include "vimro/line_count.h"
-#include "vimro/report_forms.h"
 #include "platform/dos_text.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "platform/utf8.h"
+#include "vimro/file_collection.h"
+#include "vimro/line_count.h"
+#include "vimro/report_forms.h"
 
 // This harness drives one program: its names, unqualified.
 using namespace vimro;
@@ -130,6 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 argument.substr(argument.rfind(':') + 1)) {
         std::abort();
     }
+    // The split stands at a separator of its own, never at a byte inside a
+    // character of the argument's own encoding.
+    std::size_t cut = split.file_pattern.size() <= argument.size()
+                          ? argument.size() - split.file_pattern.size()
+                          : 0;
+    if (cut > 0 && inside_characters(argument)[cut - 1]) std::abort();
     check_form_texts(argument);
 
     set_text_block_bytes(1 + input.byte() % 64);

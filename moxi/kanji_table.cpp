@@ -26,7 +26,11 @@ void split_kanji_records(std::string_view text, KanjiTable& table) {
 
 bool load_kanji_table(const char* name, KanjiTable& table) {
     TextStream stream;
-    if (!text_open(stream, name, LineEnds::drop_cr_before_lf, WhenMissing::quiet)) return false;
+    // The program's own message says that the file is not there; standard error
+    // says it too where that message goes into a file.
+    if (!text_open(stream, name, LineEnds::drop_cr_before_lf, WhenMissing::report_off_terminal)) {
+        return false;
+    }
     // Every record takes at least one byte and at most 29, so the records come
     // from this much of the text; the rest is read and dropped.
     constexpr std::size_t used_bytes = std::size_t{kanji_records} * (kanji_record_bytes - 1);

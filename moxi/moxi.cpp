@@ -2,6 +2,7 @@
 
 #include "moxi/kanji_table.h"
 #include "moxi/restore.h"
+#include "platform/filter_notes.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
 
@@ -10,16 +11,22 @@ namespace moxi {
 namespace {
 
 const char help_text[] =
-    "Usage: MOXI TABLE < CONVERTED > RESTORED\n"
+    "Usage: MOXI [--utf8 | --sjis] [--] TABLE < CONVERTED > RESTORED\n"
     "Restores kanji identifiers: copies standard input to standard output and\n"
     "replaces every placeholder _KNJ_ with three digits by the text that the\n"
     "correspondence file TABLE holds under that number (record n is line n+1\n"
     "for lines of up to 28 bytes).\n"
     "\n"
+    "The options go in front of TABLE, in any order; -- ends them.\n"
+    "  --utf8     write the restored text in UTF-8 with the host's line ends,\n"
+    "             for reading it (never redirect that into a source)\n"
+    "  --sjis     write it in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "The manual page: man MOXI (or man moxi)\n";
+
+constexpr HostOption host_options[] = {utf8_option, sjis_option};
 
 void show_usage() {
     // これは、ZEB.EXEによって変換したﾌｧｲﾙを、漢字変数対応ﾌｧｲﾙにより
@@ -43,9 +50,15 @@ void show_usage() {
 }  // namespace
 
 int moxi_main(int argc, char** argv) {
-    if (answer_help_or_version(argc, argv, "MOXI", help_text)) return 0;
+    HostCommandLine line = scan_host_options(argc, argv, host_options);
+    if (!line.valid) return 1;
+    if (answer_help_or_version(line, "MOXI", help_text)) return 0;
+    set_output_form(output_form_given(line));
+    argc = line.designed_argc;
+    argv = line.designed_argv;
     if (argc < 2) {
         show_usage();
+        note_usage_not_shown();
         return 0;
     }
     KanjiTable table{};  // every record zero until loaded
@@ -60,6 +73,7 @@ int moxi_main(int argc, char** argv) {
             "\n");
         return 1;
     }
+    note_ignored_after_table(argc, argv, 1);
     restore_input(table);
     return 0;
 }

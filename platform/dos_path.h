@@ -21,8 +21,7 @@ struct ParsedPath {
 // drive; any other ":" in front of the first separator makes the path invalid.
 // A first byte "/" starts at the host's root.
 // A valid UTF-8 text is taken as a name the host stores, in which every 0x5C
-// separates (read as Shift-JIS, "\xe3\x81\x81\\" would hide one); the programs'
-// own splits keep the rules their outputs were made with: vimro's
-// split_argument splits at every 0x5C, dunex's split_path reads every text as
-// Shift-JIS.
+// separates (read as Shift-JIS, "\xe3\x81\x81\\" would hide one). The
+// programs' own splits of a typed argument (vimro's split_argument, dunex's
+// split_path) follow the same rule, through inside_characters (dos_text.h).
 ParsedPath parse_dos_path(std::string_view path);

@@ -47,6 +47,17 @@ std::size_t char_length(std::string_view text, std::size_t at, bool utf8) {
     return length == 0 ? 1 : length;
 }
 
+std::vector<bool> inside_characters(std::string_view text) {
+    std::vector<bool> inside(text.size(), false);
+    bool utf8 = is_valid_utf8(text);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = char_length(text, i, utf8);
+        for (std::size_t k = 1; k < length; ++k) inside[i + k] = true;
+        i += length;
+    }
+    return inside;
+}
+
 bool is_ascii_letter(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 inline bool is_sjis_lead(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -17,6 +18,12 @@ bool is_valid_utf8(std::string_view text);
 // Bytes taken by the character that starts at text[at]: a UTF-8 sequence when
 // the text is valid UTF-8, otherwise a Shift-JIS pair or a single byte.
 std::size_t char_length(std::string_view text, std::size_t at, bool utf8);
+
+// For each byte of a typed text, whether it stands inside a character, after
+// its first byte: the text split by its own encoding, UTF-8 when it is valid
+// UTF-8, else Shift-JIS pairs classified from the first byte on. So a 0x5C that
+// is the second byte of a Shift-JIS character is never taken for a "\".
+std::vector<bool> inside_characters(std::string_view text);
 
 // Each text is split into characters by its own encoding; single-byte ASCII
 // letters match without regard to case, every other character byte for byte.

@@ -1,11 +1,61 @@
-// The two options that every host tool answers, --help and --version, when
-// one of them is the program's only argument. Every other command line is the
-// program's own, as its DOS design reads it.
+// The host's own options: words of the form --name that stand in front of the
+// arguments a program's DOS design reads, and which that design never sees.
+// Each program names its set; --help and --version belong to every set.
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string_view>
+#include <vector>
+
+#include "platform/std_output.h"
+
+struct HostOption {
+    std::string_view name;  // with its two dashes: "--json"
+    bool takes_value = false;
+};
+
+// The encoding options of the programs that write host names and file bytes.
+inline constexpr HostOption utf8_option{"--utf8"};
+inline constexpr HostOption sjis_option{"--sjis"};
+
+// The command line split, without a copy (a failed allocation here would end
+// the program before it knows which out-of-memory line is its own): argv is
+// reordered so that the words of the options come first, then argv[0], then
+// the designed arguments, so that designed_argv is a command line as the
+// design reads it, its own name first.
+struct HostCommandLine {
+    bool valid = true;                    // false: the one line on standard error is written
+    std::span<const HostOption> options;  // the program's set
+    char** option_words = nullptr;
+    int option_word_count = 0;  // the options and their values, "--" not among them
+    int designed_argc = 0;
+    char** designed_argv = nullptr;  // [0] the program's name, then the designed arguments
+};
+
+// Takes the options from the front of the command line, in any order, until
+// the first other argument or "--" (which is dropped). An option that takes a
+// value takes the next argument, whatever it is. An unknown --word in front, or
+// an option whose value is missing, is one line on standard error and makes the
+// command line invalid: the program ends with status 1.
+HostCommandLine scan_host_options(int argc, char** argv, std::span<const HostOption> options);
+
+// Of the options named, the one given last; empty when none was given.
+std::string_view last_given(const HostCommandLine& line,
+                            std::initializer_list<std::string_view> names);
+
+// The values of an option that takes one, in command-line order.
+std::vector<std::string_view> option_values(const HostCommandLine& line, std::string_view name);
+
+// The last of --utf8 and --sjis given, automatic when neither.
+OutputForm output_form_given(const HostCommandLine& line);
+
+// A value the program cannot use: "program: --name: why" on standard error,
+// and false, so that the program ends with status 1.
+bool reject_option_value(std::string_view name, std::string_view why);
 
 // For --help writes help_text (English, ASCII, LF line ends) as it is, for
-// --version "name VERSION" and LF; then true. Otherwise false, nothing written.
-bool answer_help_or_version(int argc, char** argv, std::string_view name,
+// --version "name VERSION" and LF, whichever of them came last; then true.
+// Otherwise false, nothing written.
+bool answer_help_or_version(const HostCommandLine& line, std::string_view name,
                             std::string_view help_text);

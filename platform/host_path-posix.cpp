@@ -97,6 +97,25 @@ Lookup resolve_from_root(const ParsedPath& parsed, int& directory) {
     return Lookup::found;
 }
 
+std::string shown_directory_part(const ParsedPath& parsed, std::string_view typed) {
+    if (!parsed.valid || parsed.from_host_root) {
+        std::string_view front =
+            typed.substr(0, parsed.valid ? parsed.directory_text.size() : typed.size());
+        // One separator, the one in front of the pattern: a 0x5C before it may
+        // be the second byte of a character.
+        if (front.size() > 1 && (front.back() == '/' || front.back() == '\\')) {
+            front.remove_suffix(1);
+        }
+        return std::string(front);
+    }
+    std::string text = ".";
+    for (std::string_view component : parsed.directories) {
+        text += '/';
+        text.append(component.data(), component.size());
+    }
+    return text;
+}
+
 HostHandle open_in_directory(int directory, std::string_view name, Lookup& found,
                              std::string& shown) {
     shown = host_path_text(directory, name);

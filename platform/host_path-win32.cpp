@@ -95,6 +95,17 @@ Lookup resolve_from_root(const ParsedPath& parsed, int& directory) {
     return Lookup::found;
 }
 
+std::string shown_directory_part(const ParsedPath& parsed, std::string_view typed) {
+    std::string_view front = parsed.valid ? parsed.directory_text : typed;
+    // One separator, the one in front of the pattern: a 0x5C before it may be
+    // the second byte of a character.
+    if (front.size() > 1 && (front.back() == '/' || front.back() == '\\') &&
+        front[front.size() - 2] != ':') {
+        front.remove_suffix(1);
+    }
+    return front.empty() ? std::string(".") : std::string(front);
+}
+
 HostHandle open_in_directory(int directory, std::string_view name, Lookup& found,
                              std::string& shown) {
     shown = host_path_text(directory, name);

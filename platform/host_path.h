@@ -21,6 +21,11 @@ Lookup resolve_directories(const ParsedPath& parsed, int& directory);
 // The host's part of it: every component from the root the path starts at.
 Lookup resolve_from_root(const ParsedPath& parsed, int& directory);
 
+// The directory part of a typed path as the host spells it, for a message
+// about a directory that is not there: "./NOPE/SUB" below the drive root on
+// POSIX, a host path as typed; on Windows the directory part as typed.
+std::string shown_directory_part(const ParsedPath& parsed, std::string_view typed);
+
 // One step: directory becomes the directory its entry component names.
 Lookup enter_directory(int& directory, std::string_view component);
 

@@ -8,6 +8,7 @@
 #include "platform/host_io.h"
 #include "platform/host_path.h"
 #include "platform/host_report.h"
+#include "platform/standard_streams.h"
 #include "platform/testing.h"
 
 namespace {
@@ -153,6 +154,19 @@ static std::string typed_host_text(const ParsedPath& parsed, std::string_view pa
     return text;
 }
 
+static bool reports_missing(WhenMissing when_missing) {
+    if (when_missing == WhenMissing::report_off_terminal) {
+        return standard_output_kind() != StreamKind::terminal;
+    }
+    return when_missing == WhenMissing::report;
+}
+
+// A directory named where a file is wanted is what the program's own message
+// says for the other modes (MOXI's "はありません", for one).
+static bool reports_directory(WhenMissing when_missing) {
+    return when_missing == WhenMissing::report_off_terminal && reports_missing(when_missing);
+}
+
 bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_missing) {
     forget_last_problem();
     file.problem.clear();
@@ -162,6 +176,10 @@ bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_mi
     if (found == Lookup::found &&
         (parsed.last.empty() || parsed.last == "." || parsed.last == "..")) {
         file.name = typed_host_text(parsed, path);
+        if (reports_directory(when_missing)) {
+            report_host_problem(file.name, EISDIR);
+            file.problem = last_problem_reason();
+        }
         return false;
     }
     std::string shown;
@@ -169,12 +187,18 @@ bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_mi
                             ? open_in_directory(directory, parsed.last, found, shown)
                             : no_handle;
     if (shown.empty()) shown = typed_host_text(parsed, path);
-    if (found == Lookup::missing && when_missing == WhenMissing::report) {
+    if (found == Lookup::missing && reports_missing(when_missing)) {
         report_host_problem(shown, ENOENT);
     }
     file.name = std::move(shown);
     if (handle == no_handle) {
         file.problem = last_problem_reason();
+        // A refusal with nothing reported is a directory that the host's open
+        // itself refused (Windows); POSIX opens one, and its first read tells.
+        if (found == Lookup::refused && file.problem.empty() && reports_directory(when_missing)) {
+            report_host_problem(file.name, EISDIR);
+            file.problem = last_problem_reason();
+        }
         return false;
     }
     file.handle = handle;
@@ -199,6 +223,10 @@ bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,
     // status call for every file a user names.
     refill(stream);
     if (stream.is_directory) {
+        if (reports_directory(when_missing)) {
+            report_host_problem(stream.name, EISDIR);
+            stream.problem = last_problem_reason();
+        }
         text_close(stream);
         return false;
     }

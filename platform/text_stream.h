@@ -14,7 +14,11 @@ enum class LineEnds {
     keep_every_byte     // the file's bytes as they stand: the caller drops CRs and ends at 0x1A
 };
 
-enum class WhenMissing { report, quiet };
+// Whether a file that is not there (or is a directory) is reported: always;
+// never (the program says so itself); or only when standard output is not a
+// terminal, for a program whose own message goes to standard output, where
+// the person who typed the name does not see it.
+enum class WhenMissing { report, quiet, report_off_terminal };
 
 // Owns its file: going out of scope closes it, as text_close does, and a
 // stream that opens another file closes the one it had first. Not copied.

@@ -35,24 +35,21 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAsTheOnlyArgument) {
     }
 }
 
-TEST(CommandLine, AnythingElseReachesTheProgramsOwnScan) {
+TEST(CommandLine, AfterDashDashEveryWordReachesTheProgramsOwnScan) {
     TempTree tree;
     tree.write("--help", "listed\n");
-    // Only the exact words: --HELP is a pattern, which finds the file.
-    EXPECT_EQ(run_in(tree.root(), DUNEX_PATH, {"--HELP"}).out,
+    // "--" ends the host's options: --HELP is a pattern then, which finds the file.
+    EXPECT_EQ(run_in(tree.root(), DUNEX_PATH, {"--", "--HELP"}).out,
               "\f   \r\n\\--help\r\n      1: listed\r\n");
-    // Not the only argument: the option shifts the patterns, as designed.
-    RunResult two = run_in(tree.root(), DUNEX_PATH, {"--help", "-G"});
-    EXPECT_EQ(two.status, 0);
-    EXPECT_EQ(two.out, "");
-    EXPECT_EQ(two.err.rfind("dunex: searched -G; the patterns are ", 0), 0u) << two.err;
+    // A lone "-x" is the design's own: an option of dunex, vimro's pattern.
     RunResult other = run_in(tree.root(), VIMRO_PATH, {"-h"});
     EXPECT_EQ(other.status, 0);
     EXPECT_EQ(other.out.rfind(crlf(sjis("ファイル名抽出中・・・\n")), 0), 0u);
-    EXPECT_EQ(other.err, "");
-    RunResult table = run_in(tree.root(), MOXI_PATH, {"--version", "x"}, "text\n");
+    EXPECT_EQ(other.err, "vimro: no file matches -h\n");
+    RunResult table = run_in(tree.root(), MOXI_PATH, {"--", "--version", "x"}, "text\n");
     EXPECT_EQ(table.out,
               crlf(sjis("--version はありません。\n漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n")));
+    EXPECT_EQ(table.status, 1);
 }
 
 // Every argument is a pattern now; what a shell makes of an unquoted one,
@@ -104,13 +101,22 @@ TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {
     } cases[] = {
         {{"-30", "X.C"}, listing, ""},
         {{"-30", "-G"}, "", ""},
-        {{"-q"}, "", "dunex: searched -q" + why},
-        {{"X.C", "-30"}, "", "dunex: searched -30; skipped X.C" + why},
-        {{"X.C", "-L80", "-G"}, "", "dunex: searched -G; skipped X.C" + why},
-        {{"X.C", "-G"}, "", "dunex: searched -G; skipped X.C" + why},
+        {{"-q"}, "", "dunex: searched -q" + why + "dunex: no file matches -q\n"},
+        {{"X.C", "-30"},
+         "",
+         "dunex: searched -30; skipped X.C" + why + "dunex: no file matches -30\n"},
+        {{"X.C", "-L80", "-G"},
+         "",
+         "dunex: searched -G; skipped X.C" + why + "dunex: no file matches -G\n"},
+        {{"X.C", "-G"},
+         "",
+         "dunex: searched -G; skipped X.C" + why + "dunex: no file matches -G\n"},
         {{"-G", "-L", "-3"}, "", ""},
-        {{"-x", "X.C"}, listing, "dunex: searched -x X.C" + why},
-        {{"-5", "-x", "X.C", "Y.C"}, listing, "dunex: searched -x X.C Y.C" + why},
+        {{"-x", "X.C"}, listing, "dunex: searched -x X.C" + why + "dunex: no file matches -x\n"},
+        {{"-5", "-x", "X.C", "Y.C"},
+         listing,
+         "dunex: searched -x X.C Y.C" + why +
+             "dunex: no file matches -x\ndunex: no file matches Y.C\n"},
     };
     for (const auto& c : cases) {
         RunResult result = run_in(tree.root(), DUNEX_PATH, c.arguments);
@@ -121,7 +127,10 @@ TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {
     // A pattern's control bytes escaped, so that the note stays one line.
     if (!posix_host()) return;
     RunResult shifted = run_in(tree.root(), DUNEX_PATH, {"X\n\t\x7f.C", "-30"});
-    EXPECT_EQ(shifted.err, "dunex: searched -30; skipped X\\n\\t\\x7f.C" + why);
+    EXPECT_EQ(shifted.err,
+              "dunex: searched -30; skipped X\\n\\t\\x7f.C" + why + "dunex: no file matches -30\n");
+    RunResult unmatched = run_in(tree.root(), DUNEX_PATH, {"X\n\t\x7f.C"});
+    EXPECT_EQ(unmatched.err, "dunex: no file matches X\\n\\t\\x7f.C\n");
 }
 
 }  // namespace

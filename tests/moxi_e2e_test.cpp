@@ -36,7 +36,14 @@ TEST(Moxi, AMissingCorrespondenceFileGivesBothMessagesAndStatusOne) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, crlf(sjis("NO%sFILE.TXT はありません。\n"
                                     "漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n")));
-    EXPECT_EQ(result.err, "");
+    // Standard output is no terminal: the failure is told on standard error too.
+    if (posix_host()) {
+        EXPECT_EQ(result.err, "MOXI: ./NO%sFILE.TXT: No such file or directory\n");
+    } else {
+        EXPECT_EQ(result.err.rfind("MOXI: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("\\NO%sFILE.TXT: No such file or directory\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(Moxi, RestoresEveryLineOfStandardInput) {

@@ -215,6 +215,7 @@ TEST(Vimro, SeveralPatternsMakeOneReport) {
     const struct {
         std::vector<std::string> arguments;
         Files rows;
+        std::string err = "";
     } cases[] = {
         {{"*.ASM"}, asm_files},
         {{"*.ASM", "*.INC"},
@@ -241,14 +242,17 @@ TEST(Vimro, SeveralPatternsMakeOneReport) {
         {{"*.ASM", "SUB\\*.*"},
          {{"SUB\\", "A.ASM"}, {"", "A.ASM"}, {"SUB\\", "D.INC"}, {"SRC\\", "E.ASM"}}},
         // Patterns that match nothing add nothing.
-        {{"*.ASM", "*.ZZZ", "NOSUCH\\*.ASM", "-x"}, asm_files},
-        {{"*.ZZZ", "NOSUCH\\*.*"}, {}},
+        {{"*.ASM", "*.ZZZ", "SUB\\*.ZZZ", "-x"}, asm_files},
+        // Nothing at all: each pattern is noted, as the one pattern is.
+        {{"*.ZZZ", "SUB\\*.ZZZ"},
+         {},
+         "vimro: no file matches *.ZZZ\nvimro: no file matches SUB\\*.ZZZ\n"},
     };
     for (const auto& c : cases) {
         RunResult result = vimro(tree, c.arguments);
         std::string what = c.arguments[0] + " " + c.arguments.back();
         EXPECT_EQ(result.status, 0) << what;
-        EXPECT_EQ(result.err, "") << what;
+        EXPECT_EQ(result.err, c.err) << what;
         EXPECT_EQ(result.out, report_of(c.rows)) << what;
     }
     // POSIX only: a path from the host's root reaches the same files by

@@ -230,6 +230,7 @@ TEST(VimroForms, JsonAndCsvOfEveryTree) {
             err += "vimro: " + problem.path + ": " + problem.reason + "\n";
         }
         int status = c.errors.empty() ? 0 : 1;
+        if (c.csv_rows.empty() && c.errors.empty()) err = "vimro: no file matches *.ASM\n";
 
         RunResult as_json = run_form(tree, c, "--json");
         EXPECT_EQ(as_json.status, status) << c.title;
@@ -287,11 +288,11 @@ TEST(VimroForms, CommandLines) {
         EXPECT_EQ(more.out, single.out) << form;
         EXPECT_EQ(more.err, "") << form;
     }
-    // Anything but the exact words is the designed report's pattern.
+    // Anything but the exact words is an unknown option in front of the pattern.
     RunResult other = run_in(tree.root(), VIMRO_PATH, {"--JSON", "*.ASM"});
-    EXPECT_EQ(other.out.rfind(crlf(sjis("ファイル名抽出中・・・\n")), 0), 0u);
-    EXPECT_EQ(other.out, run_in(tree.root(), VIMRO_PATH, {"*.ASM"}).out);
-    EXPECT_EQ(other.err, "");
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(other.err, "vimro: unknown option --JSON (--help lists the options)\n");
 }
 
 // The forms take the one list of all patterns: the same files in the same

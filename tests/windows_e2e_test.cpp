@@ -62,7 +62,7 @@ TEST(Windows, AnArgumentCodePage932CannotHoldEndsTheProgram) {
     // A kanji argument is held: it reaches the program as its Shift-JIS bytes.
     result = run_program(DUNEX_PATH, {"\xe6\xbc\xa2*.TXT"}, options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "dunex: no file matches \x8a\xbf*.TXT\n");
 }
 
 TEST(Windows, HiddenAndSystemEntriesAreNeverFound) {

@@ -35,7 +35,8 @@ TEST(Zeb, WithoutArgumentWritesTheUsageText) {
     TempTree tree;
     RunResult result = zeb(tree, {}, sjis("値\r\n"));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    // Standard output is no terminal here: a note says where the text went.
+    EXPECT_EQ(result.err.rfind("ZEB: no table named: the usage text went ", 0), 0u) << result.err;
     EXPECT_EQ(result.out,
               crlf(sjis("これは、ｿｰｽﾌｧｲﾙの漢字変数を _KNJ_ と番号に置き換えて、漢字変数対応ﾌｧｲﾙを\n"
                         "作るﾌﾟﾛｸﾞﾗﾑです。MOXI.EXEで元のﾌｧｲﾙに戻せます。\n\n使用法\n"
@@ -54,7 +55,8 @@ TEST(Zeb, WritesTheConvertedSourceAndTheTableThatRestoresIt) {
                   "\tend\t開始\n"));
     RunResult result = zeb(tree, {"KANJI.TXT", "ignored"}, source);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+              "ZEB: only the table KANJI.TXT is read, ignored 1 more argument: ignored\n");
     EXPECT_EQ(result.out, crlf(sjis("; 漢字の識別子\n"
                                     "_KNJ_000\tdw\t0\t\t; 合計値\n"
                                     "_KNJ_001:\tmov\tax,_KNJ_000\n"

@@ -1,7 +1,9 @@
 #include "vimro/file_collection.h"
 
 #include <cstring>
+#include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/heap.h"
 #include "platform/walk.h"
 
@@ -21,8 +23,15 @@ const char* keep_dir_text(std::string_view dir_text) {
 
 ArgumentSplit split_argument(std::string_view argument) {
     ArgumentSplit split;
-    std::size_t at = argument.find_last_of("\\:");
-    if (at == std::string_view::npos) at = argument.rfind('/');
+    std::vector<bool> inside = inside_characters(argument);
+    auto rightmost = [&](std::string_view separators) {
+        for (std::size_t i = argument.size(); i-- > 0;) {
+            if (!inside[i] && separators.find(argument[i]) != std::string_view::npos) return i;
+        }
+        return std::string_view::npos;
+    };
+    std::size_t at = rightmost("\\:");
+    if (at == std::string_view::npos) at = rightmost("/");
     if (at == std::string_view::npos) {
         split.file_pattern.assign(argument);
         return split;

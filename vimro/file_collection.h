@@ -22,11 +22,10 @@ struct ArgumentSplit {
 
 // At the rightmost "\" or ":" byte (a drive alone names its root, so "a:" gives
 // "a:\"); without either, at the last "/"; without any, the whole argument is the
-// pattern of the current directory. Bytes are taken one at a time, so a 0x5C
-// that is the second byte of a Shift-JIS character splits too: vimro has always
-// split so, and every row of its report shows the directory text this split
-// gives, where dunex's split_path and the platform's parse_dos_path keep the
-// character whole.
+// pattern of the current directory. Never at a byte inside a character: the
+// argument is split by its own encoding (UTF-8 when valid, else Shift-JIS), so
+// a Shift-JIS 表 (0x95 0x5C) stays whole and 表.ASM is a pattern, as the
+// platform reads it.
 ArgumentSplit split_argument(std::string_view argument);
 
 // The host entries that the patterns of a run have collected so far.

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "vimro/line_report.h"
 #include "platform/dir_search.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
+#include "vimro/line_report.h"
 
 namespace vimro {
 
@@ -34,8 +34,15 @@ TEST(SplitArgument, AtTheRightmostBackslashOrColon) {
         {"src/*.asm", "src/", "*.asm"},
         {"/usr/src/*.s", "/usr/src/", "*.s"},
         {"a:\\src/x.asm", "a:\\", "src/x.asm"},
-        // No Shift-JIS awareness: the second byte of 表 splits.
-        {"\x95\x5c.asm", "\x95\x5c", ".asm"},
+        // Never inside a character: a Shift-JIS 表 (its second byte 0x5C) stays
+        // whole, in a name and in a directory.
+        {"\x95\x5c.asm", "", "\x95\x5c.asm"},
+        {"\x95\x5c\\*.asm", "\x95\x5c\\", "*.asm"},
+        {"a:\\\x83\x5c\x83\x74\x83\x67\\\x95\x5c.asm", "a:\\\x83\x5c\x83\x74\x83\x67\\",
+         "\x95\x5c.asm"},
+        // UTF-8: ド ends in 0x89, a Shift-JIS lead byte, and the "\" after it still splits.
+        {"\xe3\x82\xb5\xe3\x82\xa6\xe3\x83\xb3\xe3\x83\x89\\*.ASM",
+         "\xe3\x82\xb5\xe3\x82\xa6\xe3\x83\xb3\xe3\x83\x89\\", "*.ASM"},
     };
     for (const SplitCase& c : cases) {
         ArgumentSplit split = split_argument(c.argument);

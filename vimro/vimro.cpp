@@ -7,6 +7,7 @@
 #include "platform/dir_search.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/start_directory.h"
 #include "platform/std_output.h"
 #include "platform/walk_exclude.h"
 #include "vimro/file_collection.h"
@@ -23,7 +24,8 @@ const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
 
 const char help_text[] =
-    "Usage: vimro [--json | --csv] [--exclude DIRECTORY]... PATTERN...\n"
+    "Usage: vimro [--json | --csv] [--exclude DIRECTORY]... [--utf8 | --sjis] [--]\n"
+    "             PATTERN...\n"
     "Counts the lines of assembler sources: every file that matches a PATTERN in\n"
     "its directory and in all directories below it gets a row with its total\n"
     "lines, statements, comment lines, statements with a comment and blank\n"
@@ -34,7 +36,7 @@ const char help_text[] =
     "argument is a pattern, and all of them make one sorted list, in which a\n"
     "file that two patterns find stands once: vimro '*.ASM' '*.INC' '*.MAC'\n"
     "\n"
-    "Host options, in front of the patterns, in any order; -- ends them:\n"
+    "The options go in front of the patterns, in any order; -- ends them.\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
     "             object with the files, the total and the directories and\n"
     "             files that could not be read, no progress line\n"
@@ -46,11 +48,16 @@ const char help_text[] =
     "             does not match BACKUP.OLD, as on DOS), or a DOS path for one\n"
     "             directory (SRC\\OLD); repeatable:\n"
     "             vimro --exclude OBJ --exclude 'BACKUP*.*' '*.ASM' '*.INC'\n"
+    "  --utf8     write the report in UTF-8 with the host's line ends\n"
+    "  --sjis     write the report in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "The report is Shift-JIS with CR LF line ends; a UTF-8 terminal shows it in\n"
-    "UTF-8. The manual page: man vimro\n";
+    "Without --utf8 or --sjis the report is Shift-JIS with CR LF line ends, and\n"
+    "a terminal whose locale is UTF-8 shows it in UTF-8. The manual page: man vimro\n";
+
+constexpr HostOption host_options[] = {
+    {"--json"}, {"--csv"}, {"--exclude", true}, utf8_option, sjis_option};
 
 bool holds_wildcard_or_separator(std::string_view argument) {
     return argument.find_first_of("*?\\/:") != std::string_view::npos;
@@ -104,50 +111,45 @@ void show_usage() {
     write_line("    vimro a:\\*.asm");
 }
 
-// Until the host-option scanner is shared: --json, --csv and --exclude
-// PATTERN in front of the patterns, and "--" after them.
-std::size_t take_host_options(int argc, char** argv, ReportForm& form, WalkExcludes& excludes) {
-    int at = 1;
-    for (; at < argc; ++at) {
-        std::string_view word = argv[at];
-        if (word == "--") {
-            ++at;
-            break;
-        }
-        if (word == "--exclude" && at + 1 < argc) {
-            add_walk_exclude(excludes, argv[++at]);
-            continue;
-        }
-        ReportForm named = report_form_named(word);
-        if (named == ReportForm::designed) break;
-        form = named;
-    }
-    return static_cast<std::size_t>(at);
-}
-
 }  // namespace
 
 int vimro_main(int argc, char** argv) {
-    if (answer_help_or_version(argc, argv, "vimro", help_text)) return 0;
-    // --json or --csv in front of the patterns: the same report for programs.
-    ReportForm form = ReportForm::designed;
+    HostCommandLine line = scan_host_options(argc, argv, host_options);
+    if (!line.valid) return 1;
+    if (answer_help_or_version(line, "vimro", help_text)) return 0;
+    set_output_form(output_form_given(line));
+    // --json or --csv: the same report for programs; the last one given counts.
+    ReportForm form = report_form_named(last_given(line, {"--json", "--csv"}));
     WalkExcludes excludes;
-    std::size_t first = take_host_options(argc, argv, form, excludes);
-    if (first >= static_cast<std::size_t>(argc)) {
+    for (std::string_view pattern : option_values(line, "--exclude")) {
+        add_walk_exclude(excludes, pattern);
+    }
+    if (line.designed_argc < 2) {
         show_usage();
         return 0;
     }
     // A Shift-JIS line would break the UTF-8 of the forms: the line on standard
     // error and the status tell of it there.
     if (form != ReportForm::designed) set_out_of_memory_line(nullptr);
-    std::vector<std::string_view> patterns(argv + first, argv + argc);
+    std::vector<std::string_view> patterns(line.designed_argv + 1,
+                                           line.designed_argv + line.designed_argc);
     note_expanded_patterns(patterns);
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
-    if (form == ReportForm::designed) write_line(collecting);
     std::vector<HostProblem> walk_problems;  // --json lists them with the files' own
+    std::vector<bool> start_exists;
+    for (std::string_view pattern : patterns) {
+        ArgumentSplit split = split_argument(pattern);
+        start_exists.push_back(
+            check_start_directory(split.dir_text + split.file_pattern, &walk_problems));
+    }
+    if (form == ReportForm::designed) write_line(collecting);
     if (!collect_pattern_files(patterns, excludes, list, &walk_problems)) end_out_of_memory();
     note_unmatched_excludes(excludes);
+    // Nothing found at all: each pattern whose directory is there matched nothing.
+    for (std::size_t k = 0; k < patterns.size() && list.head->size == 0; ++k) {
+        if (start_exists[k]) note_no_match(patterns[k]);
+    }
     if (form == ReportForm::designed) {
         report_line_counts(list);
     } else {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_write.h"
+#include "platform/filter_notes.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
@@ -15,7 +16,7 @@ namespace zeb {
 namespace {
 
 const char help_text[] =
-    "Usage: ZEB TABLE < SOURCE > CONVERTED\n"
+    "Usage: ZEB [--] TABLE < SOURCE > CONVERTED\n"
     "Converts kanji identifiers: copies an assembler source in Shift-JIS or UTF-8\n"
     "from standard input to standard output with every identifier that holds a\n"
     "kanji, kana or other non-ASCII letter replaced by a placeholder _KNJ_ and three\n"
@@ -102,12 +103,18 @@ int convert_standard_input(const char* table_name) {
 }  // namespace
 
 int zeb_main(int argc, char** argv) {
-    if (answer_help_or_version(argc, argv, "ZEB", help_text)) return 0;
-    if (argc < 2) {
+    // No --utf8 or --sjis: ZEB's output is a source for the assembler, in the
+    // source's own bytes, and its table is MOXI's input.
+    HostCommandLine line = scan_host_options(argc, argv, {});
+    if (!line.valid) return 1;
+    if (answer_help_or_version(line, "ZEB", help_text)) return 0;
+    if (line.designed_argc < 2) {
         show_usage();
+        note_usage_not_shown();
         return 0;
     }
-    return convert_standard_input(argv[1]);
+    note_ignored_after_table(line.designed_argc, line.designed_argv, 1);
+    return convert_standard_input(line.designed_argv[1]);
 }
 
 }  // namespace zeb

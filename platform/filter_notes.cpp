@@ -1,0 +1,41 @@
+#include "platform/filter_notes.h"
+
+#include <string>
+
+#include "platform/host.h"
+#include "platform/standard_streams.h"
+
+void note_usage_not_shown() {
+    switch (standard_output_kind()) {
+        case StreamKind::terminal:
+            return;
+        case StreamKind::file:
+            write_note("no table named: the usage text went into the file on standard output");
+            return;
+        case StreamKind::pipe:
+            write_note("no table named: the usage text went into the pipe on standard output");
+            return;
+        case StreamKind::other:
+            write_note("no table named: the usage text went to standard output, no terminal");
+            return;
+    }
+}
+
+void note_ignored_after_table(int argc, char** argv, int table_index) {
+    int ignored = argc - table_index - 1;
+    if (ignored <= 0) return;
+    std::string text = "only the table ";
+    text += path_for_message(argv[table_index]);
+    text += ignored == 1 ? " is read, ignored 1 more argument:" : " is read, ignored ";
+    if (ignored > 1) text += std::to_string(ignored) + " more arguments:";
+    for (int i = table_index + 1; i < argc; ++i) {
+        text += ' ';
+        text += path_for_message(argv[i]);
+    }
+    if (standard_input_is_terminal()) {
+        text += "; the input is read from this terminal (";
+        text += end_of_typed_input;
+        text += " ends it)";
+    }
+    write_note(text);
+}

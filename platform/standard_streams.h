@@ -1,0 +1,13 @@
+// What standard input and standard output are: a terminal (a console on
+// Windows; mintty is a pipe there), a file, a pipe. Programs ask it only for
+// the notes a person at a terminal needs.
+#pragma once
+
+enum class StreamKind { terminal, file, pipe, other };
+
+StreamKind standard_output_kind();
+bool standard_input_is_terminal();
+
+// How a person ends the input typed at a terminal: "Ctrl-D" on POSIX,
+// "Ctrl-Z and Enter" in a Windows console.
+extern const char end_of_typed_input[];
