@@ -81,6 +81,11 @@ def main():
          ([vimro, "*.ASM"], tree, one), (find_cat, tree, one)),
         ("vimro, all cores, vs `find -exec cat`", "(one thread)", 0.40,
          ([vimro, "*.ASM"], tree, None), (find_cat, tree, None)),
+        # The forms for programs write the same rows from the same loop.
+        ("vimro --json vs vimro, all cores", "2.1x", 1.10,
+         ([vimro, "--json", "*.ASM"], tree, None), ([vimro, "*.ASM"], tree, None)),
+        ("vimro --csv vs vimro, all cores", "2.6x", 1.10,
+         ([vimro, "--csv", "*.ASM"], tree, None), ([vimro, "*.ASM"], tree, None)),
         ("dunex vs `cat -n`, one 100 MB file", "1.14x", 0.80,
          ([dunex, "text.txt"], text, None), (["cat", "-n", "text.txt"], text, None)),
         ("dunex -L80 vs `cat -n`", "1.22x", 0.90,

@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "moxi/kanji_table.h"
-#include "moxi/restore.h"
+#include "moxi/restore_input.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"

@@ -1,7 +1,7 @@
 #include "moxi/moxi.h"
 
 #include "moxi/kanji_table.h"
-#include "moxi/restore.h"
+#include "moxi/restore_input.h"
 #include "platform/filter_notes.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"

@@ -9,10 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "moxi/parallel_restore.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
-#include "platform/text_stream.h"
 
 namespace moxi {
 
@@ -330,17 +328,6 @@ void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
     measure_texts(scan, table);
     if (scan.carry_length > 0) settle_carry(scan, std::string_view(), false);
     if (scan.line_open) emit_line_end(scan);
-}
-
-void restore_input(const KanjiTable& table) {
-    TextStream input;
-    text_open_stdin(input, LineEnds::keep_every_cr);
-    std::size_t workers = restoring_workers();
-    if (workers >= 2 && restore_on_workers(input, table, workers)) return;
-    RestoreScan scan;
-    std::string_view bytes;
-    while (text_read_block(input, bytes)) restore_text(scan, bytes, table);
-    restore_text_end(scan, table);
 }
 
 }  // namespace moxi

@@ -49,7 +49,4 @@ struct RestoreScan {
 void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table);
 void restore_text_end(RestoreScan& scan, const KanjiTable& table);
 
-// Standard input to standard output, each line restored.
-void restore_input(const KanjiTable& table);
-
 }  // namespace moxi

@@ -19,6 +19,7 @@ char* free_start = nullptr;
 std::size_t free_bytes = 0;
 // Counted by every thread that allocates.
 std::atomic<long> allocations_left{-1};
+std::atomic<bool> refused{false};
 
 std::size_t header_bytes() { return (sizeof(Chunk) + alignment - 1) / alignment * alignment; }
 
@@ -37,8 +38,11 @@ bool allocation_allowed() {
     long left = allocations_left.load(std::memory_order_relaxed);
     while (left > 0 && !allocations_left.compare_exchange_weak(left, left - 1)) {
     }
+    if (left == 0) refused = true;
     return left != 0;
 }
+
+bool allocation_was_refused() { return refused; }
 
 void* heap_alloc(std::size_t bytes) {
     if (!allocation_allowed()) return nullptr;
@@ -63,7 +67,10 @@ void* heap_alloc(std::size_t bytes) {
     return block;
 }
 
-void heap_fail_after(long allocations) { allocations_left = allocations < 0 ? -1 : allocations; }
+void heap_fail_after(long allocations) {
+    allocations_left = allocations < 0 ? -1 : allocations;
+    refused = false;
+}
 
 void heap_release_all() {
     while (chunks != nullptr) {

@@ -45,6 +45,8 @@ void platform_start(const char* program_name, const char* out_of_memory_line) {
 void platform_arguments(int& argc, char**& argv) { host_arguments(argc, argv); }
 
 void end_out_of_memory() {
+    // Work with a way that needs less memory goes that way.
+    if (allocations_may_fail()) throw std::bad_alloc();
     // A worker may not touch the output: the main thread ends the run for it.
     if (on_worker_thread()) end_worker_out_of_memory();
     // The flush may need memory itself (a terminal's conversion): if it fails

@@ -23,7 +23,8 @@ void platform_arguments(int& argc, char**& argv);
 
 // The one end of every allocation that failed, wherever it was: the output so
 // far is flushed, the program's own line follows, then "program: out of
-// memory" on standard error, status 1. Allocates nothing.
+// memory" on standard error, status 1. Allocates nothing. Inside
+// run_unless_out_of_memory (worker_threads.h) it throws std::bad_alloc instead.
 [[noreturn]] void end_out_of_memory();
 
 // Replaces the program's own out-of-memory line given to platform_start, for

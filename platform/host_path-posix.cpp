@@ -117,7 +117,7 @@ std::string shown_directory_part(const ParsedPath& parsed, std::string_view type
 }
 
 HostHandle open_in_directory(int directory, std::string_view name, Lookup& found,
-                             std::string& shown) {
+                             std::string& shown, bool report_shortage) {
     shown = host_path_text(directory, name);
     int flags = open_flags(directory);
     std::string host_name(name);
@@ -131,6 +131,10 @@ HostHandle open_in_directory(int directory, std::string_view name, Lookup& found
         fd = open_file(directory, host_name, shown, flags, error_number);
     }
     if (fd < 0) {
+        if (!report_shortage && (error_number == EMFILE || error_number == ENFILE)) {
+            found = Lookup::short_of_handles;
+            return -1;
+        }
         bool absent = error_number == ENOENT || error_number == ENOTDIR;
         found = absent ? Lookup::missing : Lookup::refused;
         // A directory that refused its descriptor has been reported already.

@@ -107,7 +107,7 @@ std::string shown_directory_part(const ParsedPath& parsed, std::string_view type
 }
 
 HostHandle open_in_directory(int directory, std::string_view name, Lookup& found,
-                             std::string& shown) {
+                             std::string& shown, bool report_shortage) {
     shown = host_path_text(directory, name);
     bool convertible = true;
     std::wstring path = joined(directory, name, convertible);
@@ -126,6 +126,10 @@ HostHandle open_in_directory(int directory, std::string_view name, Lookup& found
                               OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
+        if (!report_shortage && code == ERROR_TOO_MANY_OPEN_FILES) {
+            found = Lookup::short_of_handles;
+            return no_handle;
+        }
         bool absent = errno_of_windows_error(code) == ENOENT;
         found = absent ? Lookup::missing : Lookup::refused;
         if (!absent) report_windows_problem(shown, code);

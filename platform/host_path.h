@@ -11,7 +11,9 @@
 #include "platform/host_directory.h"
 #include "platform/host_io.h"
 
-enum class Lookup { found, missing, refused };
+// short_of_handles: the host had no descriptor (handle) left for the file, and
+// the caller asked to be told rather than have it reported.
+enum class Lookup { found, missing, refused, short_of_handles };
 
 // Resolves every component in front of the last one, from the drive root's
 // descriptor (or the host's "/"), each through the listing of the one before.
@@ -37,9 +39,10 @@ bool find_listed_entry(int directory, std::string_view component, std::size_t& i
 // Opens a file of directory for reading. A file of a directory that a search has
 // run in is one a search found: it is opened without following a link and
 // without blocking, and must be a regular file. no_handle when it cannot be
-// opened; absence is left to the caller, every other reason is reported.
+// opened; absence is left to the caller, every other reason is reported, and
+// so is a want of descriptors (EMFILE, ENFILE) unless report_shortage is false.
 HostHandle open_in_directory(int directory, std::string_view name, Lookup& found,
-                             std::string& shown);
+                             std::string& shown, bool report_shortage = true);
 
 // For a service that names host files by path (the file writer): a resolved
 // directory as a host path relative to the working directory, "." for a

@@ -11,6 +11,10 @@
 // test binaries that link tests/failing_new.cpp every operator new too.
 void heap_fail_after(long allocations);
 
+// Whether an allocation has been refused since heap_fail_after: a run that
+// went on without it took a way that needs less memory.
+bool allocation_was_refused();
+
 // Gives back every block of heap_alloc; nothing allocated before may be used after.
 void heap_release_all();
 

@@ -167,9 +167,11 @@ static bool reports_directory(WhenMissing when_missing) {
     return when_missing == WhenMissing::report_off_terminal && reports_missing(when_missing);
 }
 
-bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_missing) {
+bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_missing,
+                    WhenShort when_short) {
     forget_last_problem();
     file.problem.clear();
+    file.short_of_handles = false;
     ParsedPath parsed = parse_dos_path(path);
     int directory = -1;
     Lookup found = parsed.valid ? resolve_directories(parsed, directory) : Lookup::missing;
@@ -184,13 +186,15 @@ bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_mi
     }
     std::string shown;
     HostHandle handle = found == Lookup::found
-                            ? open_in_directory(directory, parsed.last, found, shown)
+                            ? open_in_directory(directory, parsed.last, found, shown,
+                                                when_short == WhenShort::report)
                             : no_handle;
     if (shown.empty()) shown = typed_host_text(parsed, path);
     if (found == Lookup::missing && reports_missing(when_missing)) {
         report_host_problem(shown, ENOENT);
     }
     file.name = std::move(shown);
+    file.short_of_handles = found == Lookup::short_of_handles;
     if (handle == no_handle) {
         file.problem = last_problem_reason();
         // A refusal with nothing reported is a directory that the host's open
@@ -264,6 +268,8 @@ int text_read_line(TextStream& stream, char* line, int limit) {
     if (limit > 0) line[got] = '\0';
     return static_cast<int>(got);
 }
+
+void text_reserve_block(TextStream& stream) { allocate_block(stream); }
 
 bool text_read_block(TextStream& stream, std::string_view& bytes) {
     if (!have_bytes(stream)) return false;

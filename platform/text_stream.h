@@ -20,6 +20,11 @@ enum class LineEnds {
 // the person who typed the name does not see it.
 enum class WhenMissing { report, quiet, report_off_terminal };
 
+// An open that fails for want of descriptors (EMFILE, ENFILE) is reported, or
+// given back to a caller that holds others and can try again once it has
+// closed them.
+enum class WhenShort { report, give_back };
+
 // Owns its file: going out of scope closes it, as text_close does, and a
 // stream that opens another file closes the one it had first. Not copied.
 struct TextStream {
@@ -58,11 +63,17 @@ struct OpenedFile {
     std::intptr_t handle = -1;  // the host's: a descriptor, a HANDLE
     std::string name;           // the path as the host sees it, for reports; set by a failure too
     std::string problem;        // the reason reported for a failed open, empty when none
+    bool short_of_handles = false;  // failed for want of descriptors, given back unreported
 };
 bool text_open_file(OpenedFile& file, std::string_view path,
-                    WhenMissing when_missing = WhenMissing::report);
+                    WhenMissing when_missing = WhenMissing::report,
+                    WhenShort when_short = WhenShort::report);
 void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends);
 void text_close(TextStream& stream);
+
+// The stream's block allocated now rather than at its first read: a thread
+// that must be able to go on alone takes it before its workers take the memory.
+void text_reserve_block(TextStream& stream);
 
 // At most limit - 1 bytes, through the next LF, which stays, then a NUL. Returns
 // the bytes delivered (NUL bytes inside the line count); 0 at the end.

@@ -5,8 +5,22 @@
 namespace {
 
 thread_local WorkerSignal* worker_of = nullptr;
+thread_local int fallible_scopes = 0;
 
 }  // namespace
+
+AllocationsMayFail::AllocationsMayFail() { ++fallible_scopes; }
+
+AllocationsMayFail::~AllocationsMayFail() { --fallible_scopes; }
+
+bool allocations_may_fail() { return fallible_scopes > 0; }
+
+void take_room_to_unwind() {
+    constexpr std::size_t room_bytes = 64 * 1024;
+    [[maybe_unused]] volatile char room[room_bytes];
+    for (std::size_t at = 0; at < room_bytes; at += 1024) room[at] = 0;
+    room[room_bytes - 1] = 0;
+}
 
 void become_worker(WorkerSignal& signal) { worker_of = &signal; }
 

@@ -1,11 +1,14 @@
 // Threads that work for the main thread. The main thread alone writes standard
 // output and ends the run: a worker whose allocation fails tells it so and
-// stops, and the main thread ends the run as for a failure of its own.
+// stops, and the main thread ends the run as for a failure of its own. Work
+// that has a way needing less memory (handed back to the main thread, or done
+// by it alone) runs through run_unless_out_of_memory instead.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,6 +32,39 @@ struct WorkerSignal {
 void become_worker(WorkerSignal& signal);
 bool on_worker_thread();
 [[noreturn]] void end_worker_out_of_memory();
+
+// While one lives on a thread, an allocation that fails there unwinds as
+// std::bad_alloc instead of ending the run. Not copied.
+struct AllocationsMayFail {
+    AllocationsMayFail();
+    ~AllocationsMayFail();
+    AllocationsMayFail(const AllocationsMayFail&) = delete;
+    AllocationsMayFail& operator=(const AllocationsMayFail&) = delete;
+};
+bool allocations_may_fail();
+
+// Unwinding a failed allocation takes stack of its own. A worker's stack is
+// mapped whole when it starts, but the main thread's grows as it is used, and
+// under an address-space limit that the workers have used up the host refuses
+// it a page: the process would die of a fault. The main thread takes the room
+// here, 64 KiB below its caller, before it starts workers, on the path that
+// works alone too, so that a limit under which it works alone gives it the room.
+void take_room_to_unwind();
+
+// Runs work() on the calling thread, any thread: false when an allocation in it
+// failed, which unwinds work() (its objects destroyed as by a return) and
+// leaves the run going. work() must take no lock that it does not release by
+// its own objects, and leave what it shares in a state that can be gone on from.
+template <class Work>
+bool run_unless_out_of_memory(Work work) {
+    AllocationsMayFail scope;
+    try {
+        work();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 // Starts up to count threads, each running work(); fewer when the host
 // refuses more (none at all is fine: the caller then works alone).

@@ -40,6 +40,32 @@ int worker_runs_out(int, char**) {
     end_out_of_memory();
 }
 
+// Inside run_unless_out_of_memory a failed allocation unwinds the work and
+// the run goes on, on the main thread and on a worker alike; outside, it ends
+// the run as before.
+TEST(WorkerThreads, AnAllocationThatFailsInsideRunUnlessOutOfMemoryUnwindsTheWorkAlone) {
+    struct Mark {
+        bool& unwound;
+        ~Mark() { unwound = true; }
+    };
+    bool unwound = false;
+    EXPECT_FALSE(run_unless_out_of_memory([&] {
+        Mark mark{unwound};
+        end_out_of_memory();
+    }));
+    EXPECT_TRUE(unwound);
+    EXPECT_FALSE(allocations_may_fail());
+    EXPECT_TRUE(run_unless_out_of_memory([] { EXPECT_TRUE(allocations_may_fail()); }));
+    WorkerSignal signal;
+    std::vector<std::thread> threads;
+    bool went_on = false;
+    start_workers(signal, threads, 1,
+                  [&] { went_on = !run_unless_out_of_memory([] { end_out_of_memory(); }); });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(went_on);
+    EXPECT_FALSE(signal.out_of_memory);
+}
+
 TEST(WorkerThreads, HeldProblemsAreWrittenWhenTheHolderSaysSo) {
     SKIP_UNLESS_POSIX("a linked program run in a forked child");
     TempTree tree;

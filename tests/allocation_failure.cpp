@@ -39,10 +39,11 @@ std::vector<std::string> expect_every_allocation_failure_ends_the_run(
     for (long allowed = 0; allowed < most_allocations; ++allowed) {
         RunResult run = run_linked(program, arguments, options, allowed);
         if (run.err.find("out of memory") == std::string::npos) {
-            EXPECT_EQ(run.status, complete.status);
-            EXPECT_EQ(run.out, complete.out);
-            EXPECT_EQ(run.err, complete.err);
-            return outputs;
+            EXPECT_EQ(run.status, complete.status) << "after " << allowed << " allocations";
+            EXPECT_EQ(run.out, complete.out) << "after " << allowed << " allocations";
+            EXPECT_EQ(run.err, complete.err) << "after " << allowed << " allocations";
+            if (!run.allocation_refused) return outputs;
+            continue;
         }
         expect_out_of_memory_end(program, complete, run, allowed);
         outputs.push_back(run.out);

@@ -1,30 +1,27 @@
-// vimro where the host itself runs out of memory: under an address-space limit.
+// vimro and MOXI where the host itself runs out of memory: under an
+// address-space limit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/run_program.h"
+#include "tests/sanitizers.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
 
 namespace {
 
 constexpr std::size_t mebibyte = 1024 * 1024;
 
-RunResult vimro_limited(const TempTree& tree, std::size_t limit) {
+RunResult vimro_limited(const TempTree& tree, std::size_t limit,
+                        const std::vector<int>& cpus = {}) {
     RunOptions options;
     options.working_directory = tree.root();
     options.address_space_limit = limit;
+    options.cpus = cpus;
     return run_program(VIMRO_PATH, {"*.ASM"}, options);
 }
 
@@ -63,6 +60,95 @@ TEST(OutOfMemory, VimroRunningOutDuringTheWalkWritesItsMessageAndStatusOne) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, crlf(sjis("ファイル名抽出中・・・\nメモリが足りません\n")));
     EXPECT_EQ(result.err, "vimro: out of memory\n");
+}
+
+// The smallest limit, to a quarter MiB, under which run succeeds: 0 when it
+// fails even with 256 MiB.
+std::size_t smallest_limit_that_works(const std::function<bool(std::size_t)>& works) {
+    std::size_t low = 0;                // fails
+    std::size_t high = 256 * mebibyte;  // works
+    if (!works(high)) return 0;
+    while (high - low > mebibyte / 4) {
+        std::size_t middle = (low + high) / 2;
+        (works(middle) ? high : low) = middle;
+    }
+    return high;
+}
+
+// Every limit from the lowest under which one thread works alone up to 256
+// MiB, a MiB apart: threads, their stacks and their buffers run out at some
+// of them, and the run still gives the whole output.
+template <class Run>
+void expect_whole_at_every_limit(std::size_t lowest, const RunResult& whole, Run run) {
+    for (std::size_t limit = lowest; limit <= 256 * mebibyte; limit += mebibyte) {
+        RunResult result = run(limit);
+        EXPECT_EQ(result.status, 0) << "limit " << limit / 1024 << " KiB: " << result.err;
+        EXPECT_EQ(result.err, "") << "limit " << limit / 1024 << " KiB";
+        EXPECT_TRUE(result.out == whole.out) << "limit " << limit / 1024 << " KiB";
+    }
+}
+
+TEST(OutOfMemory, VimroCountsEveryFileAtEveryLimitUnderWhichItWorksAlone) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory cannot run under an address-space limit";
+#endif
+    // Files large enough to be counted by the workers, in a few directories.
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 1500; ++i) lines += "\tmov\tax,bx\t; c\n";
+    for (int directory = 0; directory < 4; ++directory) {
+        for (int file = 0; file < 10; ++file) {
+            char name[32];
+            std::snprintf(name, sizeof name, "D%d/F%03d.ASM", directory, file);
+            tree.write(name, lines + std::string(static_cast<std::size_t>(file), '\n'));
+        }
+    }
+    RunResult whole = vimro_limited(tree, 0);
+    ASSERT_EQ(whole.status, 0);
+    const std::vector<int> one = {first_usable_cpu()};
+    std::size_t lowest = smallest_limit_that_works(
+        [&](std::size_t limit) { return vimro_limited(tree, limit, one).out == whole.out; });
+    ASSERT_GT(lowest, 0u);
+    expect_whole_at_every_limit(lowest, whole,
+                                [&](std::size_t limit) { return vimro_limited(tree, limit); });
+}
+
+RunResult moxi_limited(const TempTree& tree, const std::string& input, std::size_t limit,
+                       const std::vector<int>& cpus = {}) {
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.input = input;
+    options.address_space_limit = limit;
+    options.cpus = cpus;
+    return run_program(MOXI_PATH, {"T.TXT"}, options);
+}
+
+TEST(OutOfMemory, MoxiRestoresTheWholeInputAtEveryLimitUnderWhichItWorksAlone) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory cannot run under an address-space limit";
+#endif
+    TempTree tree;
+    std::string table;
+    for (int record = 0; record < 1000; ++record)
+        table += "\x8a\xbf" + std::to_string(record) + "\r\n";
+    tree.write("T.TXT", table);
+    // 1.5 MB of lines with placeholders: a dozen pieces for the workers.
+    std::string input;
+    for (int line = 0; input.size() < 1'500'000; ++line) {
+        char text[64];
+        std::snprintf(text, sizeof text, "\tmov\t_KNJ_%03d,ax\t; _KNJ_%03d\r\n", line % 1000,
+                      (line * 7) % 1000);
+        input += text;
+    }
+    RunResult whole = moxi_limited(tree, input, 0);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_NE(whole.out.find("\tmov\t\x8a\xbf" "999,ax"), std::string::npos);
+    const std::vector<int> one = {first_usable_cpu()};
+    std::size_t lowest = smallest_limit_that_works(
+        [&](std::size_t limit) { return moxi_limited(tree, input, limit, one).out == whole.out; });
+    ASSERT_GT(lowest, 0u);
+    expect_whole_at_every_limit(
+        lowest, whole, [&](std::size_t limit) { return moxi_limited(tree, input, limit); });
 }
 
 }  // namespace

@@ -165,14 +165,27 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     return collect(child, streams, options);
 }
 
+// The child of run_linked tells through it, as it exits, that an allocation
+// was refused and the program went on.
+int refusal_pipe = -1;
+
+void tell_of_refusal() {
+    if (allocation_was_refused() && write(refusal_pipe, "r", 1) != 1) _exit(125);
+}
+
 RunResult run_linked(const LinkedProgram& program, const std::vector<std::string>& arguments,
                      const RunOptions& options, long allocations) {
     std::string name = program.name;
     std::vector<char*> argv = argument_vector(name, arguments);
     ChildStreams streams = open_streams(options);
+    int refusal[2];
+    if (pipe(refusal) != 0) throw std::runtime_error("pipe");
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {
+        close(refusal[0]);
+        refusal_pipe = refusal[1];
+        std::atexit(tell_of_refusal);
         enter_child(options, streams);
         // What the test process resolved belongs to its own working directory.
         reset_platform_state();
@@ -180,7 +193,12 @@ RunResult run_linked(const LinkedProgram& program, const std::vector<std::string
         heap_fail_after(allocations);
         dos_exit(program.main(static_cast<int>(argv.size()) - 1, argv.data()));
     }
-    return collect(child, streams, options);
+    close(refusal[1]);
+    RunResult result = collect(child, streams, options);
+    char told = 0;
+    result.allocation_refused = read(refusal[0], &told, 1) == 1;
+    close(refusal[0]);
+    return result;
 }
 
 int first_usable_cpu() {

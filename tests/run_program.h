@@ -24,7 +24,8 @@ struct RunOptions {
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;  // the exit status, or 128 + the signal
+    int status = -1;                  // the exit status, or 128 + the signal
+    bool allocation_refused = false;  // run_linked: one was refused, and the run went on
 };
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,

@@ -114,7 +114,7 @@ TEST(CollectAndReport, AFileSwappedForAFifoIsSkipped) {
         ASSERT_TRUE(start_file_list(list));
         ASSERT_TRUE(collect_files("", "*.ASM", list));
         EXPECT_EQ(list.head->size, 2u);
-        report_line_counts(list);
+        report_line_counts(list, ReportForm::designed);
     }
     std::string out = out_capture_end();
     std::string err = testing::internal::GetCapturedStderr();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text_stream.h"
 #include "vimro/block_classify.h"
+#include "platform/text_stream.h"
 
 namespace vimro {
 
@@ -170,6 +170,11 @@ bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts)
     stream.wanted_block_bytes = counting_block_bytes;
     text_start(stream, file, LineEnds::keep_every_byte);
     return count_stream(stream, counts);
+}
+
+void reserve_counting_block(TextStream& stream) {
+    stream.wanted_block_bytes = counting_block_bytes;
+    text_reserve_block(stream);
 }
 
 }  // namespace vimro

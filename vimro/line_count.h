@@ -62,4 +62,8 @@ bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts);
 // closes; false when it is a directory.
 bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts);
 
+// The block that stream counts with, allocated now rather than at its first
+// read (text_reserve_block).
+void reserve_counting_block(TextStream& stream);
+
 }  // namespace vimro

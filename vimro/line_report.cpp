@@ -4,7 +4,8 @@
 
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
-#include "vimro/parallel_count.h"
+#include "vimro/counted_files.h"
+#include "vimro/report_forms.h"
 
 namespace vimro {
 
@@ -47,47 +48,59 @@ void print_row(const FileEntry& entry, const LineCounts& counts, RowText& text) 
                wide(counts.blank_lines));
 }
 
-void count_alone(const FileList& list, LineCounts& total) {
-    TextStream stream;  // one block for every file of the report
-    std::string path;
-    RowText text;
-    for (const FileEntry* entry = list.head->next; entry->next != nullptr; entry = entry->next) {
-        LineCounts counts;
-        file_entry_path(*entry, path);
-        if (!count_file_lines(path.c_str(), stream, counts)) continue;
-        print_row(*entry, counts, text);
-        add_counts(total, counts);
+// The form is chosen once: the designed report is written here, the forms
+// for programs by report_forms, whose error list CSV and the designed report
+// leave to standard error.
+void write_header(FormWriter& writer) {
+    if (writer.form == ReportForm::designed) {
+        out_text(header);
+    } else {
+        form_header(writer);
     }
 }
 
-// The same rows and problems in the same order, the files counted on every core.
-bool count_on_workers(const FileList& list, LineCounts& total) {
-    std::size_t workers = counting_workers(list);
-    if (workers < 2) return false;
-    ParallelCount count;
-    if (!start_parallel_count(count, list, workers)) return false;
-    RowText text;
-    const FileEntry* entry;
-    LineCounts counts;
-    bool counted;
-    while (next_counted(count, entry, counts, counted)) {
-        if (!counted) continue;
-        print_row(*entry, counts, text);
-        add_counts(total, counts);
+void write_file(FormWriter& writer, const CountedFile& file, RowText& text) {
+    if (file.counted) {
+        if (writer.form == ReportForm::designed) {
+            print_row(*file.entry, file.counts, text);
+        } else {
+            form_row(writer, *file.entry, file.counts, file.host_path);
+        }
     }
-    finish_parallel_count(count);
-    return true;
+    if (!file.counted || !file.reason.empty()) form_error(writer, file.host_path, file.reason);
+}
+
+void write_total(FormWriter& writer, const LineCounts& total) {
+    if (writer.form != ReportForm::designed) {
+        form_total(writer, total);
+        return;
+    }
+    out_printf(total_format, wide(total.total_lines), wide(total.statements),
+               wide(total.comment_lines), wide(total.commented_statements),
+               wide(total.blank_lines));
 }
 
 }  // namespace
 
-void report_line_counts(const FileList& list) {
+void report_line_counts(const FileList& list, ReportForm form,
+                        const std::vector<HostProblem>& walk_problems) {
+    FormWriter writer;
+    writer.form = form;
+    RowText text;
+    write_header(writer);
+    for (const HostProblem& problem : walk_problems) {
+        form_error(writer, problem.path, problem.reason, problem.kind);
+    }
+    FileCounting counting;
+    start_counting(counting, list);
     LineCounts total;
-    out_text(header);
-    if (!count_on_workers(list, total)) count_alone(list, total);
-    out_printf(total_format, wide(total.total_lines), wide(total.statements),
-               wide(total.comment_lines), wide(total.commented_statements),
-               wide(total.blank_lines));
+    CountedFile file;
+    while (next_counted(counting, file)) {
+        write_file(writer, file, text);
+        if (file.counted) add_counts(total, file.counts);
+    }
+    finish_counting(counting);
+    write_total(writer, total);
 }
 
 }  // namespace vimro

@@ -1,13 +1,20 @@
-// The designed report: the header, one row of the five counts per counted
-// file in list order, and the total row.
+// The report of the counted files in the form chosen for the run: one loop
+// over the files as they are counted (on the workers or alone) writes the
+// designed report's header, rows and total row, or the forms for programs.
 #pragma once
 
+#include <vector>
+
+#include "platform/host_problem.h"
 #include "vimro/file_list.h"
-#include "vimro/line_count.h"
+#include "vimro/report_forms.h"
 
 namespace vimro {
 
-// The header, one row per entry in list order, and the total row.
-void report_line_counts(const FileList& list);
+// Counts every file of the list and writes the header, one row per file that
+// was read in list order, and the total, in form; JSON lists after the total
+// the walk's problems, then the files that could not be read.
+void report_line_counts(const FileList& list, ReportForm form,
+                        const std::vector<HostProblem>& walk_problems = {});
 
 }  // namespace vimro

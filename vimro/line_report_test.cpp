@@ -35,7 +35,7 @@ TEST_F(LineReportTest, EmptyReportAndAFileThatVanishedBeforeItsRow) {
         FileList list;
         ASSERT_TRUE(start_file_list(list));
         out_capture_begin();
-        report_line_counts(list);
+        report_line_counts(list, ReportForm::designed);
         EXPECT_EQ(out_capture_end(),
                   crlf(sjis("                                      総行数 実行文 ｺﾒﾝﾄ行 "
                             "ｺﾒﾝﾄ付実行文 空行\n\nトータル                                   "
@@ -43,7 +43,7 @@ TEST_F(LineReportTest, EmptyReportAndAFileThatVanishedBeforeItsRow) {
         ASSERT_TRUE(collect_files("", "*.ASM", list));
         tree.remove("A.ASM");
         out_capture_begin();
-        report_line_counts(list);
+        report_line_counts(list, ReportForm::designed);
         out = out_capture_end();
     }
     heap_release_all();
@@ -63,7 +63,7 @@ TEST_F(LineReportTest, CountsWiderThanTheirFieldsMoveTheRestOfTheRow) {
         ASSERT_TRUE(start_file_list(list));
         ASSERT_TRUE(collect_files("", "*.ASM", list));
         out_capture_begin();
-        report_line_counts(list);
+        report_line_counts(list, ReportForm::designed);
         out = out_capture_end();
     }
     heap_release_all();

@@ -6,7 +6,6 @@
 
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
-#include "platform/text_stream.h"
 #include "platform/utf8.h"
 
 namespace vimro {
@@ -256,31 +255,6 @@ void form_total(FormWriter& writer, const LineCounts& total) {
     writer.text.clear();
     json_end(writer, total, writer.text);
     out_host_bytes(writer.text);
-}
-
-void report_in_form(const FileList& list, ReportForm form,
-                    const std::vector<HostProblem>& walk_problems) {
-    FormWriter writer;
-    writer.form = form;
-    form_header(writer);
-    for (const HostProblem& problem : walk_problems) {
-        form_error(writer, problem.path, problem.reason, problem.kind);
-    }
-    LineCounts total;
-    TextStream stream;  // one block for every file, as in the designed report
-    std::string path;
-    for (const FileEntry* entry = list.head->next; entry->next != nullptr; entry = entry->next) {
-        LineCounts counts;
-        file_entry_path(*entry, path);
-        if (!count_file_lines(path.c_str(), stream, counts)) {
-            form_error(writer, stream.name, stream.problem);
-            continue;
-        }
-        form_row(writer, *entry, counts, stream.name);
-        if (!stream.problem.empty()) form_error(writer, stream.name, stream.problem);
-        add_counts(total, counts);
-    }
-    form_total(writer, total);
 }
 
 }  // namespace vimro

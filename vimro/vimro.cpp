@@ -150,11 +150,7 @@ int vimro_main(int argc, char** argv) {
     for (std::size_t k = 0; k < patterns.size() && list.head->size == 0; ++k) {
         if (start_exists[k]) note_no_match(patterns[k]);
     }
-    if (form == ReportForm::designed) {
-        report_line_counts(list);
-    } else {
-        report_in_form(list, form, walk_problems);
-    }
+    report_line_counts(list, form, walk_problems);
     return 0;
 }
 

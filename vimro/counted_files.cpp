@@ -1,4 +1,4 @@
-#include "vimro/parallel_count.h"
+#include "vimro/counted_files.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,13 +19,13 @@ constexpr std::uint32_t small_file_bytes = 8 * 1024;
 // a small file is counted faster than a sleeping thread wakes.
 constexpr std::size_t files_per_wake = 4;
 
-CountSlot& slot_of(ParallelCount& count, std::size_t file) {
+CountSlot& slot_of(FileCounting& count, std::size_t file) {
     return count.slots[file % count.slots.size()];
 }
 
 // The next opened file in list order that no thread counts yet, taken under
 // the lock; nullptr when there is none.
-CountSlot* take_opened(ParallelCount& count) {
+CountSlot* take_opened(FileCounting& count) {
     while (count.taken < count.opened && slot_of(count, count.taken).state != SlotState::opened) {
         ++count.taken;
     }
@@ -35,24 +35,43 @@ CountSlot* take_opened(ParallelCount& count) {
     return &slot;
 }
 
-// Counts a taken file without the lock, its problems held in the slot.
-void count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
-    hold_host_problems(&slot.problems);
-    bool counted = count_opened_file(stream, slot.file, slot.counts);
-    hold_host_problems(nullptr);
-    lock.lock();
-    slot.state = counted ? SlotState::counted : SlotState::not_counted;
+// What the report names a file by and why it was not read, once its stream
+// is done with them.
+void keep_names(CountSlot& slot, const std::string& host_path, const std::string& reason) {
+    slot.host_path.assign(host_path);
+    slot.reason.assign(reason);
 }
 
-// A worker's life: the next opened file in list order, counted.
-void count_for_main_thread(ParallelCount& count) {
+// Counts a taken file without the lock, its problems held in the slot. Out of
+// memory, the file is handed back, closed, to be opened and counted again in
+// its turn by the calling thread: false.
+bool count_taken(CountSlot& slot, TextStream& stream, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    bool counted = false;
+    hold_host_problems(&slot.problems);
+    bool done = run_unless_out_of_memory([&] {
+        counted = count_opened_file(stream, slot.file, slot.counts);
+        keep_names(slot, stream.name, stream.problem);
+    });
+    hold_host_problems(nullptr);
+    if (!done) text_close(stream);
+    lock.lock();
+    slot.state = !done     ? SlotState::handed_back
+                 : counted ? SlotState::counted
+                           : SlotState::not_counted;
+    return done;
+}
+
+// A worker's life: the next opened file in list order, counted; a worker
+// out of memory stops, and its block is freed for the others.
+void count_for_main_thread(FileCounting& count) {
     TextStream stream;  // one block for every file this worker reads
     std::unique_lock<std::mutex> lock(count.signal.lock);
     for (;;) {
         if (CountSlot* slot = take_opened(count)) {
-            count_taken(*slot, stream, lock);
+            bool done = count_taken(*slot, stream, lock);
             count.signal.work_done.notify_one();
+            if (!done) return;
             continue;
         }
         if (count.finished) return;
@@ -64,9 +83,12 @@ void count_for_main_thread(ParallelCount& count) {
 
 // Keeps every slot busy: the files are opened here, in list order, so that the
 // directory caches stay on this thread and the open problems keep their order;
-// a small one is counted here too.
-void open_ahead(ParallelCount& count) {
-    while (count.opened < count.total && count.opened - count.handed < count.slots.size()) {
+// a small one is counted here too. A file that finds no descriptor free is
+// handed back at once, and no file after it is opened until it has been
+// counted in its turn, once the files before it are closed.
+void open_ahead(FileCounting& count) {
+    while (!count.short_of_handles && count.opened < count.total &&
+           count.opened - count.handed < count.slots.size()) {
         CountSlot& slot = slot_of(count, count.opened);
         slot.entry = count.next_entry;
         count.next_entry = count.next_entry->next;
@@ -74,10 +96,17 @@ void open_ahead(ParallelCount& count) {
         slot.counts = LineCounts();
         file_entry_path(*slot.entry, count.path);
         hold_host_problems(&slot.problems);
-        bool opened = text_open_file(slot.file, count.path);
+        bool opened =
+            text_open_file(slot.file, count.path, WhenMissing::report, WhenShort::give_back);
         SlotState state = opened ? SlotState::opened : SlotState::not_counted;
+        if (!opened) keep_names(slot, slot.file.name, slot.file.problem);
+        if (slot.file.short_of_handles) {
+            state = SlotState::handed_back;
+            count.short_of_handles = true;
+        }
         if (opened && slot.entry->size < small_file_bytes) {
             bool counted = count_opened_file(count.stream, slot.file, slot.counts);
+            keep_names(slot, count.stream.name, count.stream.problem);
             state = counted ? SlotState::counted : SlotState::not_counted;
         }
         hold_host_problems(nullptr);
@@ -92,6 +121,24 @@ void open_ahead(ParallelCount& count) {
     }
 }
 
+// A file handed back, opened and counted here in its turn as on one thread:
+// every file before it is closed by now, and none after it is opened when it
+// was handed back for want of a descriptor. Its problems are those of this
+// try alone.
+void count_handed_back(FileCounting& count, CountSlot& slot, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    slot.problems.clear();
+    slot.counts = LineCounts();
+    file_entry_path(*slot.entry, count.path);
+    hold_host_problems(&slot.problems);
+    bool counted = count_file_lines(count.path.c_str(), count.stream, slot.counts);
+    keep_names(slot, count.stream.name, count.stream.problem);
+    hold_host_problems(nullptr);
+    lock.lock();
+    slot.state = counted ? SlotState::counted : SlotState::not_counted;
+    count.short_of_handles = false;
+}
+
 }  // namespace
 
 std::size_t counting_workers(const FileList& list) {
@@ -104,18 +151,29 @@ std::size_t counting_workers(const FileList& list) {
     return std::min({cpus, most_workers, files});
 }
 
-bool start_parallel_count(ParallelCount& count, const FileList& list, std::size_t workers) {
+void start_counting(FileCounting& count, const FileList& list) {
     count.next_entry = list.head->next;
     for (const FileEntry* entry = count.next_entry; entry->next != nullptr; entry = entry->next) {
         ++count.total;
     }
-    count.slots.resize(workers * slots_per_worker);
-    start_workers(count.signal, count.threads, workers, [&count] { count_for_main_thread(count); });
-    return !count.threads.empty();
+    std::size_t workers = counting_workers(list);
+    // What this thread needs to count alone is taken before the workers start,
+    // so that it can count every file that they hand back.
+    reserve_counting_block(count.stream);
+    take_room_to_unwind();
+    if (workers >= 2) {
+        // Without the memory for all of them, the workers that started count.
+        run_unless_out_of_memory([&] {
+            count.slots.resize(workers * slots_per_worker);
+            start_workers(count.signal, count.threads, workers,
+                          [&count] { count_for_main_thread(count); });
+        });
+    }
+    // Alone, one file is open at a time, as when nothing ran beside this thread.
+    if (count.threads.empty()) count.slots.resize(1);
 }
 
-bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& counts,
-                  bool& counted) {
+bool next_counted(FileCounting& count, CountedFile& file) {
     if (count.handed == count.total) return false;
     open_ahead(count);
     CountSlot& slot = slot_of(count, count.handed);
@@ -124,7 +182,7 @@ bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& cou
         // While the file is not counted this thread counts the next one that
         // waits, rather than sleep: it waits only for files being counted.
         while (slot.state != SlotState::counted && slot.state != SlotState::not_counted &&
-               !count.signal.out_of_memory) {
+               slot.state != SlotState::handed_back && !count.signal.out_of_memory) {
             if (CountSlot* next = take_opened(count)) {
                 count_taken(*next, count.stream, lock);
             } else {
@@ -135,18 +193,21 @@ bool next_counted(ParallelCount& count, const FileEntry*& entry, LineCounts& cou
             lock.unlock();
             end_out_of_memory();
         }
-        counted = slot.state == SlotState::counted;
+        if (slot.state == SlotState::handed_back) count_handed_back(count, slot, lock);
+        file.counted = slot.state == SlotState::counted;
         slot.state = SlotState::free;
         ++count.handed;
         count.taken = std::max(count.taken, count.handed);
     }
     if (!slot.problems.empty()) write_held_problems(slot.problems);
-    entry = slot.entry;
-    counts = slot.counts;
+    file.entry = slot.entry;
+    file.counts = slot.counts;
+    file.host_path = slot.host_path;
+    file.reason = slot.reason;
     return true;
 }
 
-void finish_parallel_count(ParallelCount& count) {
+void finish_counting(FileCounting& count) {
     {
         std::lock_guard<std::mutex> hold(count.signal.lock);
         count.finished = true;
