@@ -1,9 +1,9 @@
 #include "platform/dir_search.h"
 
 #include "platform/dos_path.h"
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
 #include "platform/testing.h"
 #include "platform/wildcard.h"
 

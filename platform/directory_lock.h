@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/host_io.h"
+#include "platform/host/host_io.h"
 
 enum class LockTry { taken, busy, failed };
 

@@ -11,9 +11,9 @@
 #include "platform/directory_lock.h"
 #include "platform/dos_text.h"
 #include "platform/file_write.h"
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 

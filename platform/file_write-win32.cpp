@@ -6,12 +6,12 @@
 
 #include "platform/directory_lock.h"
 #include "platform/file_write.h"
-#include "platform/host_io.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/windows_host.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
-#include "platform/windows_host.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "platform/host_directory.h"
-#include "platform/host_io.h"
-#include "platform/host_report.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/worker_threads.h"

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host_directory.h"
-#include "platform/host_io.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/standard_streams.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
-#include "platform/standard_streams.h"
 #include "platform/testing.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 #include "vimro/file_list.h"
 
 namespace vimro {

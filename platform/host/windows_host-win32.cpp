@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/host_report.h"
-#include "platform/windows_host.h"
+#include "platform/host/host_report.h"
+#include "platform/host/windows_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 
 // Code page 932 to UTF-16; false when a byte is no character of it.
 bool cp932_to_wide(std::string_view text, std::wstring& wide);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host_io.h"
-#include "platform/host_report.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
 
 HostHandle standard_handle(int which) { return which; }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 
 // The name in front of every line; platform_start sets it.
 void set_program_name(const char* program_name);

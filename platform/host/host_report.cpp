@@ -1,11 +1,11 @@
-#include "platform/host_report.h"
+#include "platform/host/host_report.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/host.h"
-#include "platform/host_io.h"
+#include "platform/host/host_io.h"
 #include "platform/testing.h"
 #include "platform/worker_threads.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/search_record.h"
+#include "platform/host/search_record.h"
 
 enum class EntryKind : unsigned char { unknown, file, directory, link, system };
 

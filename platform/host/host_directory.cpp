@@ -1,9 +1,9 @@
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
 
 #include <algorithm>
 #include <deque>
 
-#include "platform/host_report.h"
+#include "platform/host/host_report.h"
 
 namespace {
 

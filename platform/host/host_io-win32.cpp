@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/host_io.h"
-#include "platform/host_report.h"
-#include "platform/windows_host.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/windows_host.h"
 
 // The C runtime expands no wildcards in the arguments: the programs search themselves.
 extern "C" {
