@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "vimro/file_collection.h"
 #include "dunex/file_search.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/heap.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "tests/remove_tree.h"
+#include "vimro/file_collection.h"
 
 namespace {
 

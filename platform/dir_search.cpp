@@ -10,7 +10,6 @@
 namespace {
 
 TransferArea* current_area = nullptr;
-void (*found_hook)(const SearchRecord&) = nullptr;
 
 bool is_plain_name(std::string_view name) {
     for (char c : name) {
@@ -124,7 +123,7 @@ bool deliver_next(TransferArea& area) {
     } else {
         area.record = (*directory_listing(area.directory))[area.found[at - area.dots]].record;
     }
-    if (found_hook != nullptr) found_hook(area.record);
+    run_found_hook(area.record);
     return true;
 }
 
@@ -156,5 +155,3 @@ bool find_next() {
     if (current_area == nullptr) return false;
     return deliver_next(*current_area);
 }
-
-void set_found_hook(void (*hook)(const SearchRecord& record)) { found_hook = hook; }

@@ -4,7 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_write.h"
 #include "platform/host.h"
 #include "platform/host/host_report.h"
 

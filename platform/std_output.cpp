@@ -12,7 +12,6 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_report.h"
 #include "platform/host/terminal.h"
-#include "platform/testing.h"
 #include "platform/utf8.h"
 
 namespace {

@@ -106,6 +106,13 @@ int directory_fd(int directory);
 int duplicate_directory_fd(int directory);
 bool descriptor_is_open(int directory);
 
+// Windows only: a directory of the table as an absolute wide path, without
+// the "\\?\".
+std::wstring wide_directory_path(int directory);
+
+// Windows only: the directory of the table at an absolute path, made on first use.
+int directory_at_full_path(const std::wstring& full);
+
 // At start: on POSIX the working directory's descriptor, taken before anything
 // can move it; a failure is reported when a path first needs it.
 void take_drive_root();
