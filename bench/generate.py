@@ -23,7 +23,8 @@
   peer-text/TEXT.ASM    one 2 GB file of short lines
   peer-files/ 200 000 files of 5 short lines each, 25 to a directory
 
-With --floor only the floor shapes are made.
+With --floor only the floor shapes are made; with --asm only asm/, the same
+tree as in the full set.
 """
 import argparse
 import os
@@ -265,6 +266,7 @@ def main():
     parser.add_argument("directory")
     parser.add_argument("--quick", action="store_true", help="a tenth of every size")
     parser.add_argument("--floor", action="store_true", help="only the floor shapes")
+    parser.add_argument("--asm", action="store_true", help="only the assembler tree")
     parser.add_argument("--seed", type=int, default=1983)
     args = parser.parse_args()
     scale = 10 if args.quick else 1
@@ -275,6 +277,8 @@ def main():
         make_floor(args.directory, args.seed, scale)
         return
     make_tree(os.path.join(args.directory, "asm"), rng, pool, 20000 // scale, 200_000_000 // scale)
+    if args.asm:
+        return
     write_source(os.path.join(args.directory, "text.txt"), rng, pool, 200_000_000 // scale, crlf=False)
     make_converted(args.directory, rng, 200_000_000 // scale)
     small = [(10_000 // scale, "small%dk" % (10 // scale)), (100_000 // scale, "small%dk" % (100 // scale))]

@@ -74,6 +74,7 @@ def main():
     tiny_files = f"{200_000 // scale:,}".replace(",", " ") + " files"
     big_file = f"one {2 / scale:g} GB file"
     twenty = ["P%02d.ASM" % n for n in range(20)]
+    three = ["*.ASM", "F*.ASM", "?0*.ASM"]
     rows = [
         # Both on the same CPU, so that what else runs there weighs on both.
         ("vimro, one thread, vs `find -exec cat`", "1.30x", 1.05,
@@ -111,6 +112,12 @@ def main():
          ([vimro, "*.ASM"], peer_tree, None), (ripgrep, peer_tree, None)),
         (f"vimro, one CPU, vs `rg -j1`, {tree_files}", "1.0x", 1.2,
          ([vimro, "*.ASM"], peer_tree, one), (ripgrep_one, peer_tree, one)),
+        # Each of the three finds every file, so every file is found three
+        # times and counted once: the most the patterns can cost.
+        ("vimro 3 patterns / 1 pattern, the same 5 000 files", "(new)", 1.20,
+         ([vimro] + three, tree, None), ([vimro, "*.ASM"], tree, None)),
+        ("vimro 3 patterns / 1 pattern, one thread", "(new)", 1.20,
+         ([vimro] + three, tree, one), ([vimro, "*.ASM"], tree, one)),
     ]
     rows = [row for row in rows if only in row[0]]
     print(f"Machine: {os.cpu_count()} cores, this run may use {len(usable)}; "

@@ -10,13 +10,15 @@
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/std_output.h"
+#include "platform/walk_exclude.h"
 
 namespace dunex {
 
 namespace {
 
 const char help_text[] =
-    "Usage: dunex [--utf8 | --sjis] [--] [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
+    "Usage: dunex [--page N] [--tabs N] [--exclude DIRECTORY]... [--utf8 | --sjis] [--]\n"
+    "             [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
     "Lists every file that matches each PATTERN in its directory and in all\n"
     "directories below it, each after a form feed and a header line, every line\n"
     "with its number in front.\n"
@@ -30,15 +32,27 @@ const char help_text[] =
     "the arguments after as many places as options were counted.\n"
     "\n"
     "The host's options go first, in any order; -- ends them.\n"
+    "  --page N   break each file's listing into pages of N rows (numbered and\n"
+    "             folded rows alike); every page after the first starts with\n"
+    "             the form feed and the header again, \"page K\" after the name\n"
+    "  --tabs N   expand each tab to the next multiple of N columns of the\n"
+    "             line's text before folding (bytes are columns)\n"
+    "  --exclude DIRECTORY\n"
+    "             do not enter a directory of that name, at any level below a\n"
+    "             pattern's own; DOS wildcards (OBJ, BACKUP*.*), or a DOS path\n"
+    "             for one directory (SRC\\OLD); repeatable\n"
     "  --utf8     write the listing in UTF-8 with the host's line ends\n"
     "  --sjis     write the listing in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Without --utf8 or --sjis the listing is Shift-JIS with CR LF line ends, and\n"
-    "a terminal whose locale is UTF-8 shows it in UTF-8. The manual page: man dunex\n";
+    "a terminal whose locale is UTF-8 shows it in UTF-8.\n"
+    "For paper: dunex --page 60 --tabs 8 -L80 '*.ASM' > LISTING.TXT\n"
+    "The manual page: man dunex\n";
 
-constexpr HostOption host_options[] = {utf8_option, sjis_option};
+constexpr HostOption host_options[] = {
+    {"--page", true}, {"--tabs", true}, {"--exclude", true}, utf8_option, sjis_option};
 
 // Each argument as a path shows on standard error, so that the note stays one line.
 std::string joined(const std::vector<std::string_view>& arguments) {
@@ -75,6 +89,16 @@ void note_shifted_patterns(int argc, char** argv, int first_file_index) {
     write_note(text);
 }
 
+bool read_layout_value(std::string_view text, std::int64_t& value) {
+    if (text.empty() || text.size() > 10) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= largest_layout_value;
+}
+
 void show_usage() {
     // \n\n使い方（ワイルドカードも使えます）\n
     write_line(
@@ -98,6 +122,16 @@ void show_usage() {
     write_line("    dunex -G -L50 S?????.ASM\n");
 }
 
+// The last value given of --page or --tabs, a number from 1 on; a bad one is
+// told of, and false.
+bool take_layout_value(const HostCommandLine& line, std::string_view name, std::int64_t& field) {
+    std::vector<std::string_view> values = option_values(line, name);
+    if (values.empty()) return true;
+    if (read_layout_value(values.back(), field)) return true;
+    return reject_option_value(name,
+                               "takes a number from 1 to " + std::to_string(largest_layout_value));
+}
+
 }  // namespace
 
 int dunex_main(int argc, char** argv) {
@@ -105,6 +139,15 @@ int dunex_main(int argc, char** argv) {
     if (!line.valid) return 1;
     if (answer_help_or_version(line, "dunex", help_text)) return 0;
     set_output_form(output_form_given(line));
+    ListingOptions options;
+    if (!take_layout_value(line, "--page", options.page_rows) ||
+        !take_layout_value(line, "--tabs", options.tab_width)) {
+        return 1;
+    }
+    WalkExcludes excludes;
+    for (std::string_view pattern : option_values(line, "--exclude")) {
+        add_walk_exclude(excludes, pattern);
+    }
     // The design's own command line, as if the host's options had not been typed.
     int designed_argc = line.designed_argc;
     char** designed_argv = line.designed_argv;
@@ -112,13 +155,13 @@ int dunex_main(int argc, char** argv) {
         show_usage();
         return 0;
     }
-    ListingOptions options;
     int first_file_index = scan_options(designed_argc, designed_argv, options);
     note_shifted_patterns(designed_argc, designed_argv, first_file_index);
     ListingState state;  // every file's listing shares its stream and buffers
     for (int i = first_file_index; i < designed_argc; ++i) {
-        list_file_argument(designed_argv[i], options, state);
+        list_file_argument(designed_argv[i], options, state, &excludes);
     }
+    note_unmatched_excludes(excludes);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dunex/page_layout.h"
 #include "platform/dos_text.h"
 #include "platform/start_directory.h"
 #include "platform/std_output.h"
@@ -12,29 +13,21 @@ namespace dunex {
 
 namespace {
 
-void write_header(const std::string& directory_text, const std::string& name) {
-    out_page_break();
-    out_write("   \n", 4);
-    out_name(directory_text);
-    out_write("\\", 1);
-    out_name(name);
-    out_write("\n   ", 4);
-}
-
 // The file pass searches directory_text + name_pattern (which begins with its
 // backslash), the directory pass directory_text + "\*.*"; a subdirectory's
 // text is directory_text, a backslash and its name.
 // The number of files listed.
 std::int64_t search_and_list(const std::string& drive, const std::string& directory,
                              const std::string& name_pattern, const ListingOptions& options,
-                             ListingState& state) {
+                             ListingState& state, WalkExcludes* excludes) {
     Walk walk;
     walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
     std::int64_t found = 0;
     while (walk_next(walk)) {
+        if (excludes != nullptr && skip_if_excluded(*excludes, walk)) continue;
         if (walk.event != WalkEvent::file_found) continue;
         ++found;
-        write_header(*walk.directory_text, walk.record->name);
+        write_file_header(*walk.directory_text, walk.record->name);
         list_file(*walk.directory_text, walk.record->name, options, state);
     }
     return found;
@@ -75,14 +68,14 @@ PathParts split_path(std::string_view argument) {
 }
 
 void list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state) {
+                        ListingState& state, WalkExcludes* excludes) {
     PathParts parts = split_path(argument);
     std::string name_pattern = "\\" + parts.name + "." + parts.extension;
     // A start directory that is not there is the host's problem, told on
     // standard error; the search then finds nothing, as designed.
     bool start_exists = check_start_directory(parts.drive + parts.directory + name_pattern);
     std::int64_t found =
-        search_and_list(parts.drive, parts.directory, name_pattern, options, state);
+        search_and_list(parts.drive, parts.directory, name_pattern, options, state, excludes);
     if (start_exists && found == 0) note_no_match(argument);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dunex/numbered_display.h"
+#include "platform/walk_exclude.h"
 
 namespace dunex {
 
@@ -23,7 +24,8 @@ struct PathParts {
 // alone. The extension is what follows the last dot of the last component.
 PathParts split_path(std::string_view argument);
 
+// With excludes, an excluded directory below the argument's is not entered.
 void list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state);
+                        ListingState& state, WalkExcludes* excludes = nullptr);
 
 }  // namespace dunex

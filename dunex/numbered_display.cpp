@@ -41,6 +41,7 @@ std::size_t ascii_prefix(const unsigned char* p, std::size_t n) {
 
 void break_row(RowFold& fold, const ListingOptions& options) {
     out_row_end();
+    if (fold.pages != nullptr) begin_row(*fold.pages, options);
     if (!options.no_numbers) out_plain(indent, sizeof indent - 1);
     fold.row_used = 0;
 }
@@ -112,11 +113,35 @@ void fold_piece(RowFold& fold, std::string_view piece, bool complete,
 
 bool folds(const ListingOptions& options) { return options.fold_on && options.fold_column > 0; }
 
+void put_shown(LineListing& listing, std::string_view piece, bool complete,
+               const ListingOptions& options) {
+    if (folds(options)) {
+        fold_piece(listing.fold, piece, complete, options);
+    } else {
+        out_plain(piece.data(), piece.size());
+    }
+}
+
+// The text goes out as shown: its tabs expanded first, when asked for, so
+// that folding counts the columns a printer shows.
+void put_piece(LineListing& listing, std::string_view piece, bool complete,
+               const ListingOptions& options) {
+    if (options.tab_width <= 0) {
+        put_shown(listing, piece, complete, options);
+        return;
+    }
+    std::string_view part;
+    while (next_shown_part(listing.tabs, piece, options.tab_width, part)) {
+        put_shown(listing, part, false, options);
+    }
+    if (complete) put_shown(listing, std::string_view(), true, options);
+}
+
 // A piece of the line's shown text; done when the text ends with it.
 void show_piece(LineListing& listing, std::string_view piece, bool done,
                 const ListingOptions& options) {
     if (!folds(options)) {
-        out_plain(piece.data(), piece.size());
+        put_piece(listing, piece, done, options);
         return;
     }
     if (!listing.decided) {
@@ -132,15 +157,18 @@ void show_piece(LineListing& listing, std::string_view piece, bool done,
             listing.fold.utf8 =
                 out_judge_file_line(head.substr(0, head_bytes), head.size() > head_bytes);
             listing.decided = true;
-            fold_piece(listing.fold, head, done && piece.empty(), options);
+            put_piece(listing, head, done && piece.empty(), options);
             listing.head.clear();
         }
         listing.decided = true;
     }
-    fold_piece(listing.fold, piece, done, options);
+    put_piece(listing, piece, done, options);
 }
 
 void begin_line(LineListing& listing, const ListingOptions& options) {
+    listing.fold.pages = &listing.pages;
+    begin_row(listing.pages, options);
+    listing.tabs = TabExpansion();
     if (!options.no_numbers) out_number_prefix(listing.number);
     listing.open = true;
     listing.text_ended = false;
@@ -155,6 +183,10 @@ void end_line(LineListing& listing, const ListingOptions& options) {
     listing.open = false;
     line_number_raise(listing.number);
     ++listing.listed;
+}
+
+bool has_tab_to_expand(const char* text, std::size_t length, const ListingOptions& options) {
+    return options.tab_width > 0 && std::memchr(text, '\t', length) != nullptr;
 }
 
 const char* first_nul(const char*& ahead, const char* p, const char* end) {
@@ -188,7 +220,10 @@ bool list_text(LineListing& listing, std::string_view bytes, const ListingOption
                 // The whole line lies in the block, as nearly every line does.
                 const char* text_end = std::min(lf, first_nul(nul, p, end));
                 std::size_t length = static_cast<std::size_t>(text_end - p);
-                if (!folds(options) || static_cast<std::int64_t>(length) <= options.fold_column) {
+                bool as_it_stands =
+                    !folds(options) || static_cast<std::int64_t>(length) <= options.fold_column;
+                if (as_it_stands && !has_tab_to_expand(p, length, options)) {
+                    begin_row(listing.pages, options);
                     if (options.no_numbers) {
                         out_plain_row(p, length);
                     } else {
@@ -247,6 +282,7 @@ void list_file(std::string_view directory_text, std::string_view name,
     state.path += name;
     if (!text_open(state.stream, state.path, LineEnds::drop_every_cr)) return;
     start_listing(state.listing);
+    if (options.page_rows > 0) start_pages(state.listing.pages, directory_text, name);
     bool more = options.lines_to_show > 0;
     std::string_view bytes;
     while (more && text_read_block(state.stream, bytes)) {

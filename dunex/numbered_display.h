@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dunex/option_scan.h"
+#include "dunex/page_layout.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
 
@@ -19,6 +20,7 @@ struct RowFold {
     std::int64_t row_used = 0;  // bytes on the current row
     char carry[4];              // a character that the block's end cut
     std::size_t carry_length = 0;
+    PageLayout* pages = nullptr;  // where a row that folding begins is counted
 };
 
 // The line being listed, carried from one block to the next: it is listed as it
@@ -31,6 +33,8 @@ struct LineListing {
     bool decided = false;     // its encoding is chosen
     std::string head;         // its start, gathered until the choice can be made
     RowFold fold;
+    TabExpansion tabs;
+    PageLayout pages;  // of the file being listed
 };
 
 // What the listings of all files share, made once by the program and handed

@@ -14,6 +14,10 @@ struct ListingOptions {
     bool fold_on = false;
     std::int64_t fold_column = 0;  // 0 never breaks
     bool no_numbers = false;
+    // Host options, for listings that print: rows per page (0: each file on
+    // one page) and the tab width (0: a tab is one byte, as designed).
+    std::int64_t page_rows = 0;
+    std::int64_t tab_width = 0;
 };
 
 // Fills options from every argument and returns the index of the first file

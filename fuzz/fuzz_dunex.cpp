@@ -1,6 +1,6 @@
 // dunex's option scan on arbitrary argument lists, split_path, and list_file's
-// numbered and folded forms on arbitrary file bytes in arbitrary blocks,
-// against a model that lists the whole lines.
+// numbered, folded, paged and tab-expanded forms on arbitrary file bytes in
+// arbitrary blocks, against a model that lists the whole lines.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +36,41 @@ std::size_t model_char(const std::string& text, std::size_t i, bool utf8) {
     return 1;
 }
 
+std::string model_expanded(const std::string& shown, std::int64_t tab_width) {
+    if (tab_width == 0) return shown;
+    std::string out;
+    for (char c : shown) {
+        if (c != '\t') {
+            out += c;
+            continue;
+        }
+        std::size_t blanks =
+            static_cast<std::size_t>(tab_width) - out.size() % static_cast<std::size_t>(tab_width);
+        out.append(blanks, ' ');
+    }
+    return out;
+}
+
+// The rows, each ending in CR LF, with the header of the next page in front of
+// every row that follows a full page.
+std::string model_pages(const std::string& rows, const ListingOptions& options,
+                        const std::string& header) {
+    if (options.page_rows == 0) return rows;
+    std::string out;
+    std::int64_t row = 0;
+    std::int64_t page = 1;
+    for (std::size_t at = 0; at < rows.size();) {
+        std::size_t end = rows.find("\r\n", at) + 2;
+        if (row > 0 && row % options.page_rows == 0) {
+            out += "\f   \r\n" + header + " page " + std::to_string(++page) + "\r\n   ";
+        }
+        out += rows.substr(at, end - at);
+        at = end;
+        ++row;
+    }
+    return out;
+}
+
 std::string model_listing(const std::string& raw, const ListingOptions& options) {
     std::string text;
     for (char c : raw.substr(0, raw.find('\x1a'))) {
@@ -50,18 +85,20 @@ std::string model_listing(const std::string& raw, const ListingOptions& options)
         std::size_t end = lf == std::string::npos ? text.size() : lf;
         std::string line = text.substr(at, end - at);
         at = end + 1;
-        std::string shown = line.substr(0, line.find('\0'));
+        std::string raw_shown = line.substr(0, line.find('\0'));
         if (!options.no_numbers) {
             char prefix[32];
             std::snprintf(prefix, sizeof prefix, "%4lld: ", static_cast<long long>(number));
             out += prefix;
         }
+        // The encoding is judged on the text as read, before its tabs expand.
+        bool utf8 = raw_shown.size() <= 65536 ? is_valid_utf8(raw_shown)
+                                              : is_utf8_line_head(raw_shown.substr(0, 65536), true);
+        std::string shown = model_expanded(raw_shown, options.tab_width);
         if (!options.fold_on || options.fold_column == 0) {
             out += shown + "\r\n";
             continue;
         }
-        bool utf8 = shown.size() <= 65536 ? is_valid_utf8(shown)
-                                          : is_utf8_line_head(shown.substr(0, 65536), true);
         std::int64_t row_used = 0;
         for (std::size_t i = 0; i < shown.size();) {
             std::size_t length = model_char(shown, i, utf8);
@@ -106,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (start > 0 && inside_characters(argument)[start - 1]) std::abort();
     }
 
+    options.page_rows = input.byte() % 4;
+    options.tab_width = input.byte() % 5;
     set_text_block_bytes(1 + input.byte() % 64);
     std::string file = input.rest();
     write_scratch_file("F.C", file);
@@ -113,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out_capture_begin();
     list_file(scratch_directory(), "F.C", options, state);
     std::string out = out_capture_end();
-    if (out != model_listing(file, options)) std::abort();
+    std::string header = scratch_directory() + "\\F.C";
+    if (out != model_pages(model_listing(file, options), options, header)) std::abort();
     return 0;
 }

@@ -68,9 +68,10 @@ void check_name(const std::string& name, const std::string& shown, bool host) {
         if (!is_valid_utf8(shown)) std::abort();
         return;
     }
+    // An LF in a name goes out as the stream's every LF does.
     std::string exact;
     if (!names_are_cp932() && is_valid_utf8(name) && append_utf8_as_cp932(name, exact) &&
-        shown != exact) {
+        shown != host_lines(exact, "\r\n")) {
         std::abort();
     }
 }

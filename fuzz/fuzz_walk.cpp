@@ -1,7 +1,10 @@
 // The walk over trees whose names come from the input: host names with "\",
 // ":", lone lead bytes and 0xFF, and now and then a chain deeper than PATH_MAX.
 // No file is collected or listed twice, each opens by the path the program
-// built and holds its own bytes, and none whose path is plain ASCII is lost.
+// built and holds its own bytes, and none whose path is plain ASCII is lost:
+// not with several patterns that find every file again either, and with an
+// exclude no file below a directory it matches is collected, and none other
+// is lost.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,8 @@
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "platform/walk_exclude.h"
+#include "platform/wildcard.h"
 #include "tests/remove_tree.h"
 #include "vimro/file_collection.h"
 
@@ -29,6 +34,9 @@ struct Tree {
     int files = 0;
     std::set<int> plain;  // files every name on whose path is plain ASCII
     std::vector<bool> plain_path;
+    std::vector<std::string> open_names;              // of the directories below the root
+    std::vector<std::vector<std::string>> file_dirs;  // each file's directories
+    std::string exclude;                              // the first plain directory name
 };
 
 // Control bytes stay out so that a listing's rows can be told from its headers.
@@ -55,6 +63,7 @@ void add_file(Tree& tree, const std::string& name) {
     if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
     close(fd);
     if (tree.plain_path.back() && is_plain(name)) tree.plain.insert(tree.files);
+    tree.file_dirs.push_back(tree.open_names);
     ++tree.files;
 }
 
@@ -65,6 +74,8 @@ void enter_directory(Tree& tree, const std::string& name) {
     if (fd < 0) return;
     tree.open.push_back(fd);
     tree.plain_path.push_back(tree.plain_path.back() && is_plain(name));
+    tree.open_names.push_back(name);
+    if (tree.exclude.empty() && is_plain(name)) tree.exclude = name;
 }
 
 // 20 levels of a 250-byte name: 5020 bytes of path, past PATH_MAX, with a file
@@ -81,7 +92,9 @@ void add_deep_chain(Tree& tree) {
     if (fd < 0) return;
     tree.open.push_back(fd);
     tree.plain_path.push_back(tree.plain_path.back());
+    tree.open_names.insert(tree.open_names.end(), 20, name);
     add_file(tree, "DEEP.ASM");
+    tree.open_names.resize(tree.open_names.size() - 20);
     close(tree.open.back());
     tree.open.pop_back();
     tree.plain_path.pop_back();
@@ -92,7 +105,17 @@ int file_number(const std::string& bytes) {
     return std::atoi(bytes.c_str() + 1);
 }
 
-void check_collected(const Tree& tree, const vimro::FileList& list) {
+bool is_excluded(const Tree& tree, int file) {
+    if (tree.exclude.empty()) return false;
+    for (const std::string& directory : tree.file_dirs[static_cast<std::size_t>(file)]) {
+        if (dos_match(tree.exclude, directory)) return true;
+    }
+    return false;
+}
+
+// Every file of the list once; with excluded, none below a directory that the
+// exclude matches, and every other plain one.
+void check_collected(const Tree& tree, const vimro::FileList& list, bool excluded = false) {
     std::set<int> seen;
     TextStream stream;
     for (vimro::FileEntry* e = list.head->next; e->next != nullptr; e = e->next) {
@@ -101,12 +124,11 @@ void check_collected(const Tree& tree, const vimro::FileList& list) {
         char line[64];
         int length = text_read_line(stream, line, sizeof line);
         text_close(stream);
-        if (!seen.insert(file_number(std::string(line, static_cast<std::size_t>(length)))).second) {
-            std::abort();
-        }
+        int file = file_number(std::string(line, static_cast<std::size_t>(length)));
+        if (!seen.insert(file).second || (excluded && is_excluded(tree, file))) std::abort();
     }
     for (int file : tree.plain) {
-        if (seen.count(file) == 0) std::abort();
+        if (seen.count(file) == 0 && !(excluded && is_excluded(tree, file))) std::abort();
     }
 }
 
@@ -115,6 +137,28 @@ void check_vimro(const Tree& tree) {
         vimro::FileList list;
         if (!vimro::start_file_list(list) || !vimro::collect_files("", "*.*", list)) std::abort();
         check_collected(tree, list);
+    }
+    heap_release_all();
+    {
+        vimro::FileList list;
+        WalkExcludes none;
+        if (!vimro::start_file_list(list) ||
+            !vimro::collect_pattern_files({"*.*", "?*.*", ".\\*.*"}, none, list)) {
+            std::abort();
+        }
+        check_collected(tree, list);
+    }
+    heap_release_all();
+    if (tree.exclude.empty()) return;
+    {
+        vimro::FileList list;
+        WalkExcludes excludes;
+        add_walk_exclude(excludes, tree.exclude);
+        if (!vimro::start_file_list(list) ||
+            !vimro::collect_pattern_files({"*.*"}, excludes, list)) {
+            std::abort();
+        }
+        check_collected(tree, list, true);
     }
     heap_release_all();
 }
@@ -160,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 close(tree.open.back());
                 tree.open.pop_back();
                 tree.plain_path.pop_back();
+                tree.open_names.pop_back();
             }
             continue;
         }

@@ -155,3 +155,17 @@ bool find_next() {
     if (current_area == nullptr) return false;
     return deliver_next(*current_area);
 }
+
+EntryPlace last_found_place(const TransferArea& area) {
+    if (area.next == 0 || area.next <= area.dots) return EntryPlace{};
+    std::uint32_t index = area.found[area.next - 1 - area.dots];
+    // Two paths may lead to two nodes of one directory (on Windows a path the
+    // user types is resolved by the host): the place is that in the first.
+    int first = first_node_of_directory(area.directory);
+    std::size_t at;
+    if (first != area.directory && find_listed_entry(first, area.record.name, at) &&
+        (*directory_listing(first))[at].record.name == area.record.name) {
+        return EntryPlace{first, static_cast<std::uint32_t>(at)};
+    }
+    return EntryPlace{area.directory, index};
+}

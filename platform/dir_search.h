@@ -1,6 +1,7 @@
 // The DOS directory search: set and get the transfer area, find first, find next.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,3 +33,14 @@ TransferArea* get_transfer_area();
 // would not name again is never returned: it is reported once.
 bool find_first(std::string_view path, unsigned char mask);
 bool find_next();
+
+// Where the entry that the area's search returned last stands among the
+// directories the run has met: two searches that return the same host entry,
+// however their paths spell its directory, give the same place. directory is
+// -1 for "." and "..".
+struct EntryPlace {
+    int directory = -1;
+    std::uint32_t index = 0;
+    auto operator<=>(const EntryPlace&) const = default;
+};
+EntryPlace last_found_place(const TransferArea& area);

@@ -56,6 +56,29 @@ class DirSearchTest : public ::testing::Test {
     using Names = std::vector<std::string>;
 };
 
+EntryPlace place_of_first(const std::string& path, unsigned char mask) {
+    TransferArea area;
+    set_transfer_area(&area);
+    EXPECT_TRUE(find_first(path, mask)) << path;
+    return last_found_place(area);
+}
+
+// One host entry has one place, however the path to it is spelled; another
+// entry has another, and "." none.
+TEST_F(DirSearchTest, AnEntryHasOnePlaceHoweverItsPathIsSpelled) {
+    const EntryPlace inner = place_of_first("ZZ\\inner.txt", 0);
+    EXPECT_GE(inner.directory, 0);
+    for (const char* spelling : {"zz\\INNER.TXT", ".\\ZZ\\inner.*", "ZZ/*.txt"}) {
+        EXPECT_EQ(place_of_first(spelling, 0), inner) << spelling;
+    }
+    EXPECT_NE(place_of_first("B.TXT", 0), place_of_first("RO.TXT", 0));
+    EXPECT_EQ(place_of_first("ZZ\\*.*", attribute_directory).directory, -1);  // "."
+    TransferArea ended;
+    set_transfer_area(&ended);
+    EXPECT_FALSE(find_first("NOSUCH.TXT", 0));
+    EXPECT_EQ(last_found_place(ended).directory, -1);
+}
+
 // Links are system entries, to a file as to a directory.
 TEST_F(DirSearchTest, EntriesInByteOrderWithoutHiddenOrSystemEntries) {
     EXPECT_EQ(names_found("*.*", 0x10), (Names{"B.TXT", "RO.TXT", "ZZ", "Zdir.ext", "a.txt"}));

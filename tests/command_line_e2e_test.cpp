@@ -52,24 +52,39 @@ TEST(CommandLine, AfterDashDashEveryWordReachesTheProgramsOwnScan) {
     EXPECT_EQ(table.status, 1);
 }
 
-TEST(CommandLine, VimroNotesTheArgumentsItIgnored) {
+// Every argument is a pattern now; what a shell makes of an unquoted one,
+// names of files here and no wildcard, gets a note, and the status stays.
+TEST(CommandLine, VimroNotesPatternsThatLookExpandedByTheShell) {
     TempTree tree;
     tree.write("A.ASM", "\tnop\n");
     tree.write("B.ASM", "\tnop\n");
-    RunResult one = run_in(tree.root(), VIMRO_PATH, {"A.ASM"});
-    EXPECT_EQ(one.err, "");
-    const char note[] = "; quote the pattern so that the shell does not expand it: vimro '*.asm'\n";
+    tree.write("SUB/A.ASM", "\tnop\n");
+    const std::string note =
+        "vimro: the patterns look expanded by the shell: each names a file here, and only files "
+        "of those names are counted; quote the pattern so that the shell does not expand it: "
+        "vimro '*.asm'\n";
+    const struct {
+        std::vector<std::string> arguments;
+        bool noted;
+    } cases[] = {
+        {{"A.ASM", "B.ASM"}, true},
+        {{"a.asm", "B.ASM", "A.ASM"}, true},  // found as the DOS search finds names
+        {{"A.ASM"}, false},
+        {{"A.ASM", "C.ASM"}, false},  // C.ASM names no file
+        {{"*.ASM", "B.ASM"}, false},
+        {{"A.AS?", "B.ASM"}, false},
+        {{"SUB\\A.ASM", "B.ASM"}, false},  // not a name of this directory
+        {{"SUB", "B.ASM"}, false},         // a directory, not a file
+    };
+    for (const auto& c : cases) {
+        RunResult result = run_in(tree.root(), VIMRO_PATH, c.arguments);
+        EXPECT_EQ(result.status, 0) << c.arguments[0] << " " << c.arguments.size();
+        EXPECT_EQ(result.err, c.noted ? note : "") << c.arguments[0] << " " << c.arguments.size();
+    }
+    // The note changes nothing of the report: both names are counted, in
+    // every directory, as patterns.
     RunResult expanded = run_in(tree.root(), VIMRO_PATH, {"A.ASM", "B.ASM"});
-    EXPECT_EQ(expanded.status, 0);
-    EXPECT_EQ(expanded.out, one.out);
-    EXPECT_EQ(
-        expanded.err,
-        std::string("vimro: counted by the first argument only, ignored 1 more argument") + note);
-    RunResult three = run_in(tree.root(), VIMRO_PATH, {"A.ASM", "B.ASM", "C.ASM"});
-    EXPECT_EQ(three.out, one.out);
-    EXPECT_EQ(
-        three.err,
-        std::string("vimro: counted by the first argument only, ignored 2 more arguments") + note);
+    EXPECT_EQ(expanded.out, run_in(tree.root(), VIMRO_PATH, {"?.ASM"}).out);
 }
 
 TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {

@@ -1,6 +1,7 @@
 // dunex run as a user runs it, in fixture trees made for each test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/run_program.h"
@@ -142,6 +143,60 @@ TEST(Dunex, AFoldedShiftJisListingConvertsWithIconv) {
             run_in(tree.root(), "/usr/bin/iconv", {"-f", "CP932", "-t", "UTF-8"}, listing.out);
         EXPECT_EQ(converted.status, 0) << column << ": " << converted.err;
         EXPECT_NE(converted.out.find("識"), std::string::npos) << column;
+    }
+}
+
+// The host options for paper stand in front of the designed arguments and
+// are gone before dunex's own scan; every file's pages count from 1.
+TEST(Dunex, PagesAndTabsForPaper) {
+    TempTree tree;
+    tree.write("A.ASM", "a1\n\tmov\tax,1\nABCDEFGH\tX\n");
+    tree.write("SUB/B.ASM", "b1\nb2\nb3\n");
+    auto page = [](const std::string& path, int k) {
+        return "\f   \r\n" + path + " page " + std::to_string(k) + "\r\n   ";
+    };
+    RunResult paged = dunex(tree, {"--tabs", "4", "--page", "2", "-L8", "*.ASM"});
+    EXPECT_EQ(paged.status, 0);
+    EXPECT_EQ(paged.err, "");
+    EXPECT_EQ(paged.out, header("\\A.ASM") + "   1: a1\r\n   2:     mov \r\n" + page("\\A.ASM", 2) +
+                             "      ax,1\r\n   3: ABCDEFGH\r\n" + page("\\A.ASM", 3) + "      " +
+                             "    X\r\n" + header("\\SUB\\B.ASM") + "   1: b1\r\n   2: b2\r\n" +
+                             page("\\SUB\\B.ASM", 2) + "   3: b3\r\n");
+    // In any order, and "--" ends them: -G after it keeps its designed meaning.
+    EXPECT_EQ(dunex(tree, {"--page", "2", "--tabs", "4", "-L8", "*.ASM"}).out, paged.out);
+    EXPECT_EQ(dunex(tree, {"--page", "1", "--", "-G", "SUB\\B.ASM"}).out,
+              header("SUB\\B.ASM") + "b1\r\n" + page("SUB\\B.ASM", 2) + "b2\r\n" +
+                  page("SUB\\B.ASM", 3) + "b3\r\n");
+    // Without them, the listing as designed: a tab is one byte.
+    EXPECT_EQ(dunex(tree, {"-L8", "A.ASM"}).out,
+              header("\\A.ASM") +
+                  "   1: a1\r\n   2: \tmov\tax,\r\n      1\r\n   3: ABCDEFGH\r\n"
+                  "      \tX\r\n");
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--page", "0", "A.ASM"},
+                                               {"--tabs", "x", "A.ASM"},
+                                               {"--page", "-2", "A.ASM"},
+                                               {"--page", "99999999999", "A.ASM"},
+                                               {"--tabs"}}) {
+        RunResult refused = dunex(tree, bad);
+        EXPECT_EQ(refused.status, 1) << bad[0] << " " << bad.size();
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    }
+}
+
+// --tabs with -G lists each line as expand shows it: the columns a printer
+// shows, for ASCII and for Shift-JIS, where bytes are columns.
+TEST(Dunex, TabsExpandAsExpandDoes) {
+    SKIP_UNLESS_POSIX("the expand program");
+    TempTree tree;
+    const std::string text = sjis("ラベル:\tmov\tax,合計値\t; 合計\n\t\tdw\t0\nx\ty\tz\n");
+    tree.write("T.ASM", text);
+    for (const char* width : {"1", "3", "8"}) {
+        RunResult listed = dunex(tree, {"--tabs", width, "-G", "T.ASM"});
+        RunResult expanded = run_in(tree.root(), "/usr/bin/expand", {"-t", width, "T.ASM"});
+        ASSERT_EQ(expanded.status, 0) << expanded.err;
+        EXPECT_EQ(listed.out, header("\\T.ASM") + crlf(expanded.out)) << width;
     }
 }
 

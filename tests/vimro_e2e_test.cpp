@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/run_program.h"
 #include "tests/sjis.h"
@@ -175,6 +177,89 @@ TEST(Vimro, FilesCountedOnEveryCoreKeepTheirOrder) {
     EXPECT_NE(
         result.out.find(sjis("トータル") + std::string(30, ' ') + std::to_string(lines_in_all)),
         std::string::npos);
+}
+
+// The rows of files of one statement line each, in order, and the total row.
+std::string report_of(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string out = sjis("ファイル名抽出中・・・\n" + header);
+    int total = 0;
+    for (const auto& [directory, name] : files) {
+        int lines = name[0] - 'A' + 1;  // A.ASM has one line, B.INC two, ...
+        std::string base = name.substr(0, name.find('.'));
+        char row[128];
+        std::snprintf(row, sizeof row, "%-25s%-8s.%-3s%7d%7d%7d%13d%5d\n", directory.c_str(),
+                      base.c_str(), name.substr(name.find('.') + 1).c_str(), lines, lines, 0, 0, 0);
+        out += row;
+        total += lines;
+    }
+    char total_row[128];
+    std::snprintf(total_row, sizeof total_row, "%7d%7d%7d%13d%5d\n", total, total, 0, 0, 0);
+    out += "\n" + sjis("トータル") + std::string(29, ' ') + total_row;
+    return crlf(out);
+}
+
+// Every argument is a pattern, split and searched as the one pattern is, into
+// one list: a file found twice is counted once, where it was found first.
+TEST(Vimro, SeveralPatternsMakeOneReport) {
+    TempTree tree;
+    const char* files[] = {"A.ASM", "SUB/A.ASM", "B.INC",    "SUB/D.INC",
+                           "C.MAC", "F.TXT",     "SRC/E.ASM"};
+    for (const char* file : files) {
+        std::string name = std::string(file).substr(std::string(file).rfind('/') + 1);
+        std::string text;
+        for (char c = 'A'; c <= name[0]; ++c) text += "\tnop\n";
+        tree.write(file, text);
+    }
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    const Files asm_files = {{"SUB\\", "A.ASM"}, {"", "A.ASM"}, {"SRC\\", "E.ASM"}};
+    const struct {
+        std::vector<std::string> arguments;
+        Files rows;
+        std::string err = "";
+    } cases[] = {
+        {{"*.ASM"}, asm_files},
+        {{"*.ASM", "*.INC"},
+         {{"SUB\\", "A.ASM"},
+          {"", "A.ASM"},
+          {"", "B.INC"},
+          {"SUB\\", "D.INC"},
+          {"SRC\\", "E.ASM"}}},
+        {{"*.INC", "*.ASM", "*.MAC"},
+         {{"SUB\\", "A.ASM"},
+          {"", "A.ASM"},
+          {"", "B.INC"},
+          {"", "C.MAC"},
+          {"SUB\\", "D.INC"},
+          {"SRC\\", "E.ASM"}}},
+        // Overlapping patterns: the second finds every A.ASM again.
+        {{"*.ASM", "A.*"}, asm_files},
+        {{"*.ASM", "*.ASM"}, asm_files},
+        // SUB\A.ASM found first keeps its place, and A.ASM of the top
+        // directory, found after it, stands in front of it as equal names do.
+        {{"SUB\\*.ASM", "*.ASM"}, {{"", "A.ASM"}, {"SUB\\", "A.ASM"}, {"SRC\\", "E.ASM"}}},
+        // The same file however its directory is spelled: the first spelling stays.
+        {{"sub\\*.asm", "*.ASM"}, {{"", "A.ASM"}, {"sub\\", "A.ASM"}, {"SRC\\", "E.ASM"}}},
+        {{"*.ASM", "SUB\\*.*"},
+         {{"SUB\\", "A.ASM"}, {"", "A.ASM"}, {"SUB\\", "D.INC"}, {"SRC\\", "E.ASM"}}},
+        // Patterns that match nothing add nothing.
+        {{"*.ASM", "*.ZZZ", "SUB\\*.ZZZ", "-x"}, asm_files},
+        // Nothing at all: each pattern is noted, as the one pattern is.
+        {{"*.ZZZ", "SUB\\*.ZZZ"},
+         {},
+         "vimro: no file matches *.ZZZ\nvimro: no file matches SUB\\*.ZZZ\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult result = vimro(tree, c.arguments);
+        std::string what = c.arguments[0] + " " + c.arguments.back();
+        EXPECT_EQ(result.status, 0) << what;
+        EXPECT_EQ(result.err, c.err) << what;
+        EXPECT_EQ(result.out, report_of(c.rows)) << what;
+    }
+    // POSIX only: a path from the host's root reaches the same files by
+    // another way; they are the same files all the same.
+    if (posix_host()) {
+        EXPECT_EQ(vimro(tree, {"*.ASM", tree.root() + "/SUB/*.ASM"}).out, report_of(asm_files));
+    }
 }
 
 }  // namespace

@@ -282,19 +282,46 @@ TEST(VimroForms, CommandLines) {
         EXPECT_EQ(alone.out, usage) << form;
         EXPECT_EQ(alone.err, "") << form;
         RunResult single = run_in(tree.root(), VIMRO_PATH, {form, "*.ASM"});
+        // Every argument is a pattern; those that match nothing add nothing.
         RunResult more = run_in(tree.root(), VIMRO_PATH, {form, "*.ASM", "B.ASM", "C.ASM"});
         EXPECT_EQ(more.status, 0) << form;
         EXPECT_EQ(more.out, single.out) << form;
-        EXPECT_EQ(more.err,
-                  "vimro: counted by the first argument only, ignored 2 more arguments; quote the "
-                  "pattern so that the shell does not expand it: vimro '*.asm'\n")
-            << form;
+        EXPECT_EQ(more.err, "") << form;
     }
     // Anything but the exact words is an unknown option in front of the pattern.
     RunResult other = run_in(tree.root(), VIMRO_PATH, {"--JSON", "*.ASM"});
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(other.out, "");
     EXPECT_EQ(other.err, "vimro: unknown option --JSON (--help lists the options)\n");
+}
+
+// The forms take the one list of all patterns: the same files in the same
+// order as the rows of the designed report, each once, and one total.
+TEST(VimroForms, SeveralPatternsGiveOneList) {
+    TempTree tree;
+    tree.write("A.ASM", "x\n");
+    tree.write("B.INC", "x\ny\n");
+    tree.write("SUB/A.ASM", "x\n");
+    tree.write("SUB/C.TXT", "not counted\n");
+    const std::vector<std::string> patterns = {"*.ASM", "*.INC", "A.*"};
+    std::vector<std::string> arguments = {"--json"};
+    arguments.insert(arguments.end(), patterns.begin(), patterns.end());
+    RunResult result = run_in(tree.root(), VIMRO_PATH, arguments);
+    EXPECT_EQ(result.status, 0);
+    json report = json::parse(result.out);
+    ASSERT_EQ(report["files"].size(), 3u);
+    const char* const listed[][3] = {{"SUB\\", "A", "ASM"}, {"", "A", "ASM"}, {"", "B", "INC"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(report["files"][k]["directory"], listed[k][0]) << k;
+        EXPECT_EQ(report["files"][k]["name"], listed[k][1]) << k;
+        EXPECT_EQ(report["files"][k]["extension"], listed[k][2]) << k;
+    }
+    EXPECT_EQ(report["total"]["files"], 3);
+    EXPECT_EQ(report["total"]["total_lines"], 4);
+    arguments[0] = "--csv";
+    EXPECT_EQ(run_in(tree.root(), VIMRO_PATH, arguments).out,
+              std::string(csv_header) +
+                  "SUB\\,A,ASM,1,1,0,0,0\r\n,A,ASM,1,1,0,0,0\r\n,B,INC,2,2,0,0,0\r\n");
 }
 
 }  // namespace

@@ -45,22 +45,39 @@ ArgumentSplit split_argument(std::string_view argument) {
 // Every directory entered gets its text kept, also one in which nothing matches:
 // the entries of its files point to it.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
-                   std::vector<HostProblem>* problems) {
+                   const CollectionRun& run) {
     Walk walk;
     walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"});
     const char* dir = nullptr;
     while (walk_next(walk)) {
         if (walk.event == WalkEvent::host_problem) {
-            if (problems != nullptr) problems->push_back(*walk.problem);
+            if (run.problems != nullptr) run.problems->push_back(*walk.problem);
             continue;
         }
         if (walk.event == WalkEvent::directory_entered) {
+            if (run.excludes != nullptr && skip_if_excluded(*run.excludes, walk)) continue;
             dir = keep_dir_text(*walk.directory_text);
             if (dir == nullptr) return false;
             continue;
         }
+        if (run.found != nullptr &&
+            !run.found->insert(last_found_place(walk.levels.back().area)).second) {
+            continue;
+        }
         FileEntry* entry = new_file_entry(dir, *walk.record);
         if (entry == nullptr || !insert_file_entry(list, entry)) return false;
+    }
+    return true;
+}
+
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
+                           FileList& list, std::vector<HostProblem>* problems) {
+    // One pattern cannot meet a file twice: the walk enters each directory once.
+    FoundPlaces places;
+    CollectionRun run{patterns.size() > 1 ? &places : nullptr, &excludes, problems};
+    for (std::string_view pattern : patterns) {
+        ArgumentSplit split = split_argument(pattern);
+        if (!collect_files(split.dir_text, split.file_pattern, list, run)) return false;
     }
     return true;
 }

@@ -2,11 +2,15 @@
 // collects every matching file of the tree into the FileList.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dir_search.h"
+#include "platform/heap.h"
 #include "platform/host/host_problem.h"
+#include "platform/walk_exclude.h"
 #include "vimro/file_list.h"
 
 namespace vimro {
@@ -24,11 +28,29 @@ struct ArgumentSplit {
 // platform reads it.
 ArgumentSplit split_argument(std::string_view argument);
 
+// The host entries that the patterns of a run have collected so far.
+using FoundPlaces = std::set<EntryPlace, std::less<>, HeapAllocator<EntryPlace>>;
+
+// What the walks of one run share; each part is left out when null.
+struct CollectionRun {
+    FoundPlaces* found = nullptr;
+    WalkExcludes* excludes = nullptr;
+    std::vector<HostProblem>* problems = nullptr;
+};
+
 // Collects the files of dir_text (empty or ending in a separator) matching
-// file_pattern, then walks each subdirectory, depth first. The host problems
-// the walk meets (each also on standard error) are added to problems when given.
-// False when memory runs out.
+// file_pattern, then walks each subdirectory, depth first. With run.found, a
+// file already in it is passed over, so it keeps the place it has in the list;
+// with run.excludes, an excluded directory below dir_text is not entered; the
+// host problems the walk meets (each also on standard error) are added to
+// run.problems when given. False when memory runs out.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
-                   std::vector<HostProblem>* problems = nullptr);
+                   const CollectionRun& run = CollectionRun());
+
+// Every pattern split and walked in turn, as the one pattern is, into the one
+// list: a file that two patterns find is collected by the first alone.
+// False when memory runs out.
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
+                           FileList& list, std::vector<HostProblem>* problems = nullptr);
 
 }  // namespace vimro

@@ -1,12 +1,15 @@
 #include "vimro/vimro.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/dir_search.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/start_directory.h"
 #include "platform/std_output.h"
+#include "platform/walk_exclude.h"
 #include "vimro/file_collection.h"
 #include "vimro/file_list.h"
 #include "vimro/line_report.h"
@@ -21,22 +24,30 @@ const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
 
 const char help_text[] =
-    "Usage: vimro [--json | --csv] [--utf8 | --sjis] [--] PATTERN\n"
-    "Counts the lines of assembler sources: every file that matches PATTERN in\n"
+    "Usage: vimro [--json | --csv] [--exclude DIRECTORY]... [--utf8 | --sjis] [--]\n"
+    "             PATTERN...\n"
+    "Counts the lines of assembler sources: every file that matches a PATTERN in\n"
     "its directory and in all directories below it gets a row with its total\n"
     "lines, statements, comment lines, statements with a comment and blank\n"
-    "lines, and a total row follows.\n"
+    "lines, and a total row over all of them follows.\n"
     "\n"
-    "PATTERN is a DOS path whose last part may hold the wildcards * and ?, such\n"
-    "as 'src\\*.asm'. Quote it, so that the shell does not expand it: only one\n"
-    "pattern is counted.\n"
+    "A PATTERN is a DOS path whose last part may hold the wildcards * and ?, such\n"
+    "as 'src\\*.asm'. Quote it, so that the shell does not expand it. Every\n"
+    "argument is a pattern, and all of them make one sorted list, in which a\n"
+    "file that two patterns find stands once: vimro '*.ASM' '*.INC' '*.MAC'\n"
     "\n"
-    "The options go in front of PATTERN, in any order; -- ends them.\n"
+    "The options go in front of the patterns, in any order; -- ends them.\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
     "             object with the files, the total and the directories and\n"
     "             files that could not be read, no progress line\n"
     "  --csv      write the rows as CSV: a header row, then one row per file,\n"
     "             UTF-8 with CR LF line ends\n"
+    "  --exclude DIRECTORY\n"
+    "             do not enter a directory of that name, at any level below a\n"
+    "             pattern's own; DOS wildcards (OBJ, V1.*, BACKUP*.*; BACKUP*\n"
+    "             does not match BACKUP.OLD, as on DOS), or a DOS path for one\n"
+    "             directory (SRC\\OLD); repeatable:\n"
+    "             vimro --exclude OBJ --exclude 'BACKUP*.*' '*.ASM' '*.INC'\n"
     "  --utf8     write the report in UTF-8 with the host's line ends\n"
     "  --sjis     write the report in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit\n"
@@ -45,16 +56,36 @@ const char help_text[] =
     "Without --utf8 or --sjis the report is Shift-JIS with CR LF line ends, and\n"
     "a terminal whose locale is UTF-8 shows it in UTF-8. The manual page: man vimro\n";
 
-constexpr HostOption host_options[] = {{"--json"}, {"--csv"}, utf8_option, sjis_option};
+constexpr HostOption host_options[] = {
+    {"--json"}, {"--csv"}, {"--exclude", true}, utf8_option, sjis_option};
 
-// The pattern is counted by the first argument alone, as designed; a shell
-// that expanded an unquoted pattern is the usual reason for more.
-void note_ignored_arguments(int ignored) {
-    if (ignored <= 0) return;
-    std::string text = "counted by the first argument only, ignored " + std::to_string(ignored) +
-                       (ignored == 1 ? " more argument" : " more arguments") +
-                       "; quote the pattern so that the shell does not expand it: vimro '*.asm'";
-    write_note(text);
+bool holds_wildcard_or_separator(std::string_view argument) {
+    return argument.find_first_of("*?\\/:") != std::string_view::npos;
+}
+
+// Whether the argument names a file of the working directory, as the DOS
+// search finds it: the listing read for it serves the walk after.
+bool names_file_here(std::string_view argument) {
+    TransferArea* previous = get_transfer_area();
+    TransferArea area;
+    set_transfer_area(&area);
+    bool found = find_first(argument, 0);
+    set_transfer_area(previous);
+    return found;
+}
+
+// Every argument is a pattern, searched in every directory below its own. A
+// shell that expanded an unquoted pattern leaves names of files here instead,
+// which then count only those names: say so, for the tree was meant.
+void note_expanded_patterns(const std::vector<std::string_view>& patterns) {
+    if (patterns.size() < 2) return;
+    for (std::string_view pattern : patterns) {
+        if (holds_wildcard_or_separator(pattern) || !names_file_here(pattern)) return;
+    }
+    write_note(
+        "the patterns look expanded by the shell: each names a file here, and only files of "
+        "those names are counted; quote the pattern so that the shell does not expand it: "
+        "vimro '*.asm'");
 }
 
 }  // namespace
@@ -89,25 +120,36 @@ int vimro_main(int argc, char** argv) {
     set_output_form(output_form_given(line));
     // --json or --csv: the same report for programs; the last one given counts.
     ReportForm form = report_form_named(last_given(line, {"--json", "--csv"}));
+    WalkExcludes excludes;
+    for (std::string_view pattern : option_values(line, "--exclude")) {
+        add_walk_exclude(excludes, pattern);
+    }
     if (line.designed_argc < 2) {
         show_usage();
         return 0;
     }
-    const char* argument = line.designed_argv[1];
-    note_ignored_arguments(line.designed_argc - 2);
     // A Shift-JIS line would break the UTF-8 of the forms: the line on standard
     // error and the status tell of it there.
     if (form != ReportForm::designed) set_out_of_memory_line(nullptr);
+    std::vector<std::string_view> patterns(line.designed_argv + 1,
+                                           line.designed_argv + line.designed_argc);
+    note_expanded_patterns(patterns);
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
-    ArgumentSplit split = split_argument(argument);
     std::vector<HostProblem> walk_problems;  // --json lists them with the files' own
-    bool start_exists = check_start_directory(split.dir_text + split.file_pattern, &walk_problems);
-    if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_files(split.dir_text, split.file_pattern, list, &walk_problems)) {
-        end_out_of_memory();
+    std::vector<bool> start_exists;
+    for (std::string_view pattern : patterns) {
+        ArgumentSplit split = split_argument(pattern);
+        start_exists.push_back(
+            check_start_directory(split.dir_text + split.file_pattern, &walk_problems));
     }
-    if (start_exists && list.head->size == 0) note_no_match(argument);
+    if (form == ReportForm::designed) write_line(collecting);
+    if (!collect_pattern_files(patterns, excludes, list, &walk_problems)) end_out_of_memory();
+    note_unmatched_excludes(excludes);
+    // Nothing found at all: each pattern whose directory is there matched nothing.
+    for (std::size_t k = 0; k < patterns.size() && list.head->size == 0; ++k) {
+        if (start_exists[k]) note_no_match(patterns[k]);
+    }
     report_line_counts(list, form, walk_problems);
     return 0;
 }

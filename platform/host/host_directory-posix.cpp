@@ -354,6 +354,14 @@ bool descriptor_is_open(int directory) {
     return held(directory).fd != no_descriptor;
 }
 
+bool host_directory_identity(int directory, std::string& identity) {
+    int fd = directory_fd(directory);
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) return false;
+    identity = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    return true;
+}
+
 void forget_host_directories() {
     for (OpenDirectory& d : open_directories.list) close_descriptor(d);
     open_directories.list.clear();

@@ -201,6 +201,14 @@ bool host_directory_record(int directory, bool parent, SearchRecord& record) {
 
 void take_drive_root() {}
 
+bool host_directory_identity(int directory, std::string& identity) {
+    // The file system's lookup ignores case: so does the identity.
+    std::wstring key = wide_directory_path(directory);
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    identity.assign(reinterpret_cast<const char*>(key.data()), key.size() * sizeof(wchar_t));
+    return true;
+}
+
 void forget_host_directories() {
     wide_paths.clear();
     tops.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "platform/host/host_report.h"
 
@@ -9,6 +10,11 @@ namespace {
 
 std::deque<DirectoryNode> directories;
 std::uint64_t generation = 1;
+// Nodes that name one host directory, asked for only when a program compares
+// what two searches found: each node's first node, -1 until asked, and the
+// first node of each identity.
+std::vector<int> first_nodes;
+std::unordered_map<std::string, int> node_of_identity;
 
 DirectoryNode& at(int directory) { return directories[static_cast<std::size_t>(directory)]; }
 
@@ -56,6 +62,19 @@ int child_directory(int parent, std::size_t index, bool follow_links) {
     int added = add_directory_node(std::move(child));
     at(parent).entries[index].child = added;
     return added;
+}
+
+int first_node_of_directory(int directory) {
+    std::size_t at_node = static_cast<std::size_t>(directory);
+    if (first_nodes.size() <= at_node) first_nodes.resize(at_node + 1, -1);
+    if (first_nodes[at_node] >= 0) return first_nodes[at_node];
+    std::string identity;
+    int first = directory;
+    if (host_directory_identity(directory, identity)) {
+        first = node_of_identity.emplace(std::move(identity), directory).first->second;
+    }
+    first_nodes[at_node] = first;
+    return first;
 }
 
 int parent_as_host_sees_it(int directory) {
@@ -157,6 +176,8 @@ std::uint64_t directories_generation() { return generation; }
 
 void forget_directories() {
     forget_host_directories();
+    first_nodes.clear();
+    node_of_identity.clear();
     directories.clear();
     ++generation;
 }

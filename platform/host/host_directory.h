@@ -63,6 +63,10 @@ void take_host_status(int directory, ListedEntry& entry);
 bool host_directory_record(int directory, bool parent, SearchRecord& record);
 // Closes what the host holds open for the directories.
 void forget_host_directories();
+// A text that is the same for every node that names one host directory,
+// however its path was spelled: the device and inode on POSIX, the full path
+// without regard to case on Windows. False when the host cannot tell.
+bool host_directory_identity(int directory, std::string& identity);
 // Between the components of a host path as shown.
 extern const char host_separator;
 
@@ -72,6 +76,10 @@ bool in_host_tree(int directory);
 // The directory that entry index of parent's listing leads to; it is opened only
 // when something needs its descriptor.
 int child_directory(int parent, std::size_t index, bool follow_links);
+
+// The first node of the run that names the same host directory as this one:
+// the directory itself when no other does, or when the host cannot tell.
+int first_node_of_directory(int directory);
 
 // For a host path: ".." as the host resolves it from directory.
 int parent_as_host_sees_it(int directory);
