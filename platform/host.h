@@ -1,6 +1,8 @@
-// The process as DOS sees it: started once, ended by dos_exit, and the host
-// problems that a DOS program never meets (an unreadable directory, a file that
-// vanished, a full disk) reported on standard error without the program's help.
+// The process as DOS sees it: started once with its arguments, ended by
+// dos_exit with a status that a host problem reported on the way (an
+// unreadable directory, a file that vanished, a full disk) turns into a
+// failure, or ended by the first allocation that fails; and the notes a
+// program writes on standard error.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
-// Used inside the platform only: the lines on standard error, each naming the
-// program, for a host problem, a failed write or a note, and the count of the
-// problems that decides the exit status.
+// Inside the platform only: the lines on standard error, each naming the
+// program, for a host problem, a failed write or a note, with its path shown
+// so that the line stays one; the lines a worker holds back; the problems a
+// caller keeps; and their count, which decides the exit status.
 #pragma once
 
 #include <string>
