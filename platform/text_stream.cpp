@@ -4,19 +4,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host_directory.h"
-#include "platform/host_io.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/standard_streams.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
-#include "platform/standard_streams.h"
 #include "platform/testing.h"
 
 namespace {
 
 constexpr std::size_t default_block_bytes = 128 * 1024;
-std::size_t test_block_bytes = 0;  // set by the tests for every stream; 0 when not
-long reads_before_failure = -1;
-int read_failure_error = 0;
 
 // The block is allocated at the first read, on the thread that reads.
 void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::string&& name) {
@@ -34,6 +31,7 @@ void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::str
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
 void allocate_block(TextStream& stream) {
+    std::size_t test_block_bytes = text_block_bytes_of_test();
     std::size_t block_bytes = test_block_bytes != 0            ? test_block_bytes
                               : stream.wanted_block_bytes != 0 ? stream.wanted_block_bytes
                                                                : default_block_bytes;
@@ -81,10 +79,7 @@ std::size_t drop_cr_before_lf(char* bytes, std::size_t length) {
 }
 
 std::ptrdiff_t read_block(HostHandle handle, char* into, std::size_t length, int& error_number) {
-    if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
-        error_number = read_failure_error;
-        return -1;
-    }
+    if (text_read_fails_now(error_number)) return -1;
     return read_handle(handle, into, length, error_number);
 }
 
@@ -277,10 +272,3 @@ bool text_read_block(TextStream& stream, std::string_view& bytes) {
     stream.start = stream.end;
     return true;
 }
-
-void fail_text_read_after(long reads, int error_number) {
-    reads_before_failure = reads;
-    read_failure_error = error_number;
-}
-
-void set_text_block_bytes(std::size_t bytes) { test_block_bytes = bytes; }
