@@ -1,5 +1,7 @@
-// One file argument: split, then its directory and every directory below it
-// searched, each found file listed after a form feed and its header.
+// One file argument of dunex taken apart into drive, directory, name and
+// extension, and walked: its directory and every directory below it searched
+// for the name, each file found handed on, in the walk's order, to be listed
+// under its header.
 #pragma once
 
 #include <string>
@@ -19,9 +21,8 @@ struct PathParts {
 
 // "\", "/" and ":" separate, never a byte inside a character: the argument is
 // split into characters by its own encoding (UTF-8 when it is valid UTF-8,
-// Shift-JIS pairs otherwise), as the platform resolves paths, so that the last
-// byte of a UTF-8 ド (0x89, a Shift-JIS lead byte) leaves the "\" after it
-// alone. The extension is what follows the last dot of the last component.
+// Shift-JIS pairs otherwise), so that the last byte of a UTF-8 ド (0x89, a
+// Shift-JIS lead byte) leaves the "\" after it alone. The extension is what follows the last dot of the last component.
 PathParts split_path(std::string_view argument);
 
 // With excludes, an excluded directory below the argument's is not entered.

@@ -6,6 +6,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/host.h"
+#include "platform/host/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"

@@ -11,6 +11,7 @@
 #include "dunex/numbered_display.h"
 #include "dunex/option_scan.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/char_decoder.h"
 #include "platform/dos_text.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"

@@ -12,8 +12,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/char_decoder.h"
 #include "platform/dos_text.h"
+#include "platform/host/terminal.h"
 #include "platform/std_output.h"
-#include "platform/terminal.h"
 #include "platform/testing.h"
 #include "platform/utf8.h"
 

@@ -17,6 +17,7 @@
 
 #include "dunex/file_search.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/heap.h"
 #include "platform/host.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"

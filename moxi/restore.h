@@ -1,4 +1,6 @@
-// Placeholders "_KNJ_" plus three bytes replaced by the texts of their records.
+// Placeholders "_KNJ_" plus three bytes replaced by the texts of their
+// records: found and read in a line, and restored in a line or in a stream of
+// blocks whose ends may cut a placeholder or a line.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,7 @@ namespace moxi {
 // The number in the (at most) three bytes after the "_KNJ_" at p: blanks and
 // tabs skipped, one sign, digits; no digit gives 0. Only blanks and tabs: a
 // placeholder lies inside a line of source text, where a CR or an LF ends the
-// line and a VT or FF is text; dunex's read_number skips all six C blanks, as
-// the C library's number reading does on a whole command-line argument.
+// line and a VT or FF is text.
 std::int16_t placeholder_number(std::string_view line, std::size_t p);
 
 // Where the next "_KNJ_" of the line starts at or after from, or npos.

@@ -1,16 +1,15 @@
 #include "platform/dir_search.h"
 
 #include "platform/dos_path.h"
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
 #include "platform/testing.h"
 #include "platform/wildcard.h"
 
 namespace {
 
 TransferArea* current_area = nullptr;
-void (*found_hook)(const SearchRecord&) = nullptr;
 
 bool is_plain_name(std::string_view name) {
     for (char c : name) {
@@ -124,7 +123,7 @@ bool deliver_next(TransferArea& area) {
     } else {
         area.record = (*directory_listing(area.directory))[area.found[at - area.dots]].record;
     }
-    if (found_hook != nullptr) found_hook(area.record);
+    run_found_hook(area.record);
     return true;
 }
 
@@ -170,5 +169,3 @@ EntryPlace last_found_place(const TransferArea& area) {
     }
     return EntryPlace{area.directory, index};
 }
-
-void set_found_hook(void (*hook)(const SearchRecord& record)) { found_hook = hook; }

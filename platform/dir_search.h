@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/search_record.h"
+#include "platform/host/search_record.h"
 
 // A caller's transfer area: the last result, and the search that find first
 // started in it: "." and ".." when asked for, then the matching entries of the

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/directory_lock.h"
-#include "platform/windows_host.h"
+#include "platform/host/windows_host.h"
 
 LockTry try_lock_file(HostHandle lock_file, int& error_number) {
     OVERLAPPED at{};

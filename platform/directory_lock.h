@@ -6,7 +6,11 @@
 
 #include <string_view>
 
-#include "platform/host_io.h"
+#include "platform/host/host_io.h"
+
+// The lock file of a directory, one for every file in it: two names that
+// differ in case only may name one file before it exists.
+constexpr char directory_lock_name[] = ".dostools.lock";
 
 enum class LockTry { taken, busy, failed };
 

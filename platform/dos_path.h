@@ -1,4 +1,5 @@
-// A DOS path text taken apart: drive, separators, components. No host access.
+// A DOS path text taken apart into its drive, its directories and its last
+// component, by DOS's separators read character by character. No host access.
 #pragma once
 
 #include <string_view>
@@ -21,7 +22,5 @@ struct ParsedPath {
 // drive; any other ":" in front of the first separator makes the path invalid.
 // A first byte "/" starts at the host's root.
 // A valid UTF-8 text is taken as a name the host stores, in which every 0x5C
-// separates (read as Shift-JIS, "\xe3\x81\x81\\" would hide one). The
-// programs' own splits of a typed argument (vimro's split_argument, dunex's
-// split_path) follow the same rule, through inside_characters (dos_text.h).
+// separates (read as Shift-JIS, "\xe3\x81\x81\\" would hide one).
 ParsedPath parse_dos_path(std::string_view path);

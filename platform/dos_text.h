@@ -6,13 +6,7 @@
 #include <string_view>
 #include <vector>
 
-inline bool is_sjis_lead(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-inline bool is_sjis_trail(unsigned char byte) {
-    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
+// Whether the text is UTF-8 throughout.
 bool is_valid_utf8(std::string_view text);
 
 // Bytes taken by the character that starts at text[at]: a UTF-8 sequence when

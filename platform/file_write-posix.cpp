@@ -11,19 +11,13 @@
 #include "platform/directory_lock.h"
 #include "platform/dos_text.h"
 #include "platform/file_write.h"
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 
 namespace {
-
-void (*file_write_hook)(FileWriteStep step) = nullptr;
-
-void run_hook(FileWriteStep step) {
-    if (file_write_hook != nullptr) file_write_hook(step);
-}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -255,8 +249,6 @@ int create_temporary(int directory) {
 
 }  // namespace
 
-void set_file_write_hook(void (*hook)(FileWriteStep step)) { file_write_hook = hook; }
-
 bool begin_file_update(std::string_view path, FileUpdate& update) {
     end_file_update(update);
     update = FileUpdate{};
@@ -275,7 +267,7 @@ bool begin_file_update(std::string_view path, FileUpdate& update) {
 
 bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
     int directory = static_cast<int>(update.directory);
-    run_hook(FileWriteStep::creating);
+    run_file_write_hook(FileWriteStep::creating);
     EndingSignals signals;
     catch_ending_signals(signals);
     int fd = create_temporary(directory);
@@ -291,7 +283,7 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
         written = false;
         error_number = errno;
     }
-    if (written) run_hook(FileWriteStep::renaming);
+    if (written) run_file_write_hook(FileWriteStep::renaming);
     sigset_t unused;
     block_ending_signals(unused);
     if (written && renameat(directory, temporary_name, directory, update.name.c_str()) == 0) {

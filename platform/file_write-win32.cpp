@@ -6,20 +6,14 @@
 
 #include "platform/directory_lock.h"
 #include "platform/file_write.h"
-#include "platform/host_io.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/windows_host.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
-#include "platform/windows_host.h"
 
 namespace {
-
-void (*file_write_hook)(FileWriteStep step) = nullptr;
-
-void run_hook(FileWriteStep step) {
-    if (file_write_hook != nullptr) file_write_hook(step);
-}
 
 bool fail(std::string_view path, int error_number) {
     report_host_problem(path, error_number);
@@ -227,8 +221,6 @@ bool rename_to(HANDLE file, HANDLE directory, const std::wstring& name, DWORD& c
 
 }  // namespace
 
-void set_file_write_hook(void (*hook)(FileWriteStep step)) { file_write_hook = hook; }
-
 bool begin_file_update(std::string_view path, FileUpdate& update) {
     end_file_update(update);
     update = FileUpdate{};
@@ -250,7 +242,7 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
     HANDLE directory = handle_of(update.directory);
     std::wstring name;
     if (!cp932_to_wide(update.name, name)) return fail(update.path, ENOENT);
-    run_hook(FileWriteStep::creating);
+    run_file_write_hook(FileWriteStep::creating);
     DWORD code = 0;
     HANDLE file = create_temporary(directory, code);
     if (file == INVALID_HANDLE_VALUE) return fail_windows(update.path, code);
@@ -261,7 +253,7 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
         written = false;
         code = GetLastError();
     }
-    if (written) run_hook(FileWriteStep::renaming);
+    if (written) run_file_write_hook(FileWriteStep::renaming);
     bool renamed = written && set_delete_on_close(file, false);
     if (written && !renamed) code = GetLastError();
     if (renamed && !rename_to(file, directory, name, code)) {

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "platform/testing.h"
-
 bool write_file(std::string_view path, std::string_view bytes) {
     FileUpdate update;
     if (!begin_file_update(path, update)) return false;

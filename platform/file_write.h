@@ -18,10 +18,6 @@ struct FileUpdate {
     std::string bytes;  // the file as it stood when the lock was taken
 };
 
-// The lock file of a directory, one for every file in it: two names that
-// differ in case only may name one file before it exists.
-constexpr char directory_lock_name[] = ".dostools.lock";
-
 // Resolves the directory of the DOS path, takes the lock of that directory
 // (waiting for another run to let it go, with a note once 2 s have passed)
 // and reads the file, when there is one, as it then stands. A file that is
@@ -50,3 +46,10 @@ bool read_standard_input(std::string& bytes);
 // The bytes on standard output exactly as they are (no LF becomes CR LF). A
 // failed write is reported and ends the program with status 1.
 void write_standard_output(std::string_view bytes);
+
+// For the tests: takes the lock of the directory that the DOS path's file
+// stands in, as a run of ZEB on that file would, and holds it until released,
+// so that the runs a test starts meanwhile must wait for it. False when it
+// cannot be taken.
+bool hold_directory_lock(std::string_view dos_path);
+void release_directory_lock();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/host_report.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "tests/temp_tree.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/standard_streams.h"
+#include "platform/host/standard_streams.h"
 
 void note_usage_not_shown() {
     switch (standard_output_kind()) {

@@ -17,9 +17,6 @@ struct Chunk {
 Chunk* chunks = nullptr;
 char* free_start = nullptr;
 std::size_t free_bytes = 0;
-// Counted by every thread that allocates.
-std::atomic<long> allocations_left{-1};
-std::atomic<bool> refused{false};
 
 std::size_t header_bytes() { return (sizeof(Chunk) + alignment - 1) / alignment * alignment; }
 
@@ -33,16 +30,6 @@ char* new_chunk(std::size_t usable) {
 }
 
 }  // namespace
-
-bool allocation_allowed() {
-    long left = allocations_left.load(std::memory_order_relaxed);
-    while (left > 0 && !allocations_left.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left == 0) refused = true;
-    return left != 0;
-}
-
-bool allocation_was_refused() { return refused; }
 
 void* heap_alloc(std::size_t bytes) {
     if (!allocation_allowed()) return nullptr;
@@ -65,11 +52,6 @@ void* heap_alloc(std::size_t bytes) {
         free_bytes -= rounded;
     }
     return block;
-}
-
-void heap_fail_after(long allocations) {
-    allocations_left = allocations < 0 ? -1 : allocations;
-    refused = false;
 }
 
 void heap_release_all() {

@@ -10,6 +10,10 @@
 // Memory for bytes, aligned for any type, or nullptr when none can be had.
 void* heap_alloc(std::size_t bytes);
 
+// For the tests, between runs: gives back every block of heap_alloc; nothing
+// allocated before may be used after.
+void heap_release_all();
+
 // For standard containers whose nodes live as long as the program: failure
 // ends the program as every failed allocation does.
 template <class T>

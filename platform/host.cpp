@@ -4,11 +4,10 @@
 #include <new>
 #include <string>
 
-#include "platform/host_directory.h"
-#include "platform/host_io.h"
-#include "platform/host_report.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
+#include "platform/host/host_start.h"
 #include "platform/std_output.h"
-#include "platform/testing.h"
 #include "platform/worker_threads.h"
 
 namespace {
@@ -42,7 +41,9 @@ void platform_start(const char* program_name, const char* out_of_memory_line) {
     std::set_new_handler(end_out_of_memory);
 }
 
-void platform_arguments(int& argc, char**& argv) { host_arguments(argc, argv); }
+void platform_arguments(int& argc, char**& argv) {
+    if (!host_arguments(argc, argv)) dos_exit(1);
+}
 
 void end_out_of_memory() {
     // Work with a way that needs less memory goes that way.
@@ -63,13 +64,12 @@ void end_out_of_memory() {
     std::_Exit(1);
 }
 
+void write_note(std::string_view text) { write_program_note(text); }
+
+std::string path_for_message(std::string_view path) { return path_as_shown(path); }
+
 void set_out_of_memory_line(const char* out_of_memory_line) {
     out_of_memory_text = out_of_memory_line;
-}
-
-void reset_platform_state() {
-    forget_host_problems();
-    forget_directories();
 }
 
 void dos_exit(int status) {

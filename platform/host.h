@@ -1,6 +1,8 @@
-// The process as DOS sees it: started once, ended by dos_exit, and the host
-// problems that a DOS program never meets (an unreadable directory, a file that
-// vanished, a full disk) reported on standard error without the program's help.
+// The process as DOS sees it: started once with its arguments, ended by
+// dos_exit with a status that a host problem reported on the way (an
+// unreadable directory, a file that vanished, a full disk) turns into a
+// failure, or ended by the first allocation that fails; and the notes a
+// program writes on standard error.
 #pragma once
 
 #include <string>
@@ -34,9 +36,7 @@ void set_out_of_memory_line(const char* out_of_memory_line);
 // A note on standard error, "program: text", that changes no exit status.
 void write_note(std::string_view text);
 
-// A host path as a line on standard error shows it, so that the line stays one
-// line: LF, tab and CR as \n, \t and \r, the other bytes below 0x20 and 0x7F as
-// \xHH (lower-case hex). Every other byte, a backslash too, stays as it is:
-// DOS paths are full of backslashes. Host problems show their paths so; a note
-// that names a path shows it so too.
+// A host path as a line on standard error shows it (path_as_shown,
+// host/host_report.h), so that the line stays one line: a note that names a
+// path shows it as host problems show theirs.
 std::string path_for_message(std::string_view path);

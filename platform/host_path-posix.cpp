@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
+#include "platform/host/open_beneath.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
-#include "platform/open_beneath.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
+#include "platform/host/windows_host.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
-#include "platform/windows_host.h"
 
 namespace {
 

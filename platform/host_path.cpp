@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "platform/dos_text.h"
-#include "platform/host_directory.h"
-#include "platform/host_report.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
 
 namespace {
 

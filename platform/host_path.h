@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/dos_path.h"
-#include "platform/host_directory.h"
-#include "platform/host_io.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_io.h"
 
 // short_of_handles: the host had no descriptor (handle) left for the file, and
 // the caller asked to be told rather than have it reported.

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/host_report.h"
+#include "platform/host/host_report.h"
 #include "platform/std_output.h"
 #include "tests/run_program.h"
 #include "tests/temp_tree.h"

@@ -5,9 +5,9 @@
 
 #include "platform/dos_path.h"
 #include "platform/host.h"
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
 
 namespace {
 

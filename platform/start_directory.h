@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 
 // Whether the directory in front of the last component of the search path
 // exists and is a directory. When not, "program: ./NOPE: reason" on standard

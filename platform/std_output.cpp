@@ -9,10 +9,9 @@
 
 #include "platform/char_decoder.h"
 #include "platform/dos_text.h"
-#include "platform/host_io.h"
-#include "platform/host_report.h"
-#include "platform/terminal.h"
-#include "platform/testing.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/terminal.h"
 #include "platform/utf8.h"
 
 namespace {

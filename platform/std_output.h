@@ -118,3 +118,11 @@ void out_host_text(std::string_view text);
 // Bytes of a host format that has its own line ends, buffered as they are: an
 // LF goes out as an LF.
 void out_host_bytes(std::string_view bytes);
+
+// For the tests: standard output is collected in memory until capture ends.
+void out_capture_begin();
+std::string out_capture_end();
+
+// Like out_capture_begin, but the bytes are collected as a UTF-8 terminal
+// would be sent them; out_capture_end ends it.
+void out_capture_as_terminal_begin();

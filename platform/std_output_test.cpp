@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/host/terminal.h"
 #include "platform/testing.h"
 
 namespace {

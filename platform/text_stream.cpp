@@ -4,21 +4,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host_directory.h"
-#include "platform/host_io.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/standard_streams.h"
 #include "platform/host_path.h"
-#include "platform/host_report.h"
-#include "platform/standard_streams.h"
 #include "platform/testing.h"
 
 namespace {
 
 constexpr std::size_t default_block_bytes = 128 * 1024;
-std::size_t test_block_bytes = 0;  // set by the tests for every stream; 0 when not
 constexpr std::size_t default_piece_bytes = 4 * 1024 * 1024;
-std::size_t test_piece_bytes = 0;  // set by the tests; 0 when not
-long reads_before_failure = -1;
-int read_failure_error = 0;
 
 // The block is allocated at the first read, on the thread that reads.
 void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::string&& name) {
@@ -36,6 +32,7 @@ void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::str
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
 void allocate_block(TextStream& stream) {
+    std::size_t test_block_bytes = text_block_bytes_of_test();
     std::size_t block_bytes = test_block_bytes != 0            ? test_block_bytes
                               : stream.wanted_block_bytes != 0 ? stream.wanted_block_bytes
                                                                : default_block_bytes;
@@ -83,10 +80,7 @@ std::size_t drop_cr_before_lf(char* bytes, std::size_t length) {
 }
 
 std::ptrdiff_t read_block(HostHandle handle, char* into, std::size_t length, int& error_number) {
-    if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
-        error_number = read_failure_error;
-        return -1;
-    }
+    if (text_read_fails_now(error_number)) return -1;
     return read_handle(handle, into, length, error_number);
 }
 
@@ -281,6 +275,7 @@ bool text_read_block(TextStream& stream, std::string_view& bytes) {
 }
 
 std::size_t text_piece_bytes() {
+    std::size_t test_piece_bytes = text_piece_bytes_of_test();
     return test_piece_bytes != 0 ? test_piece_bytes : default_piece_bytes;
 }
 
@@ -294,12 +289,3 @@ bool text_read_at(TextStream& reader, const TextStream& file, std::uint64_t offs
     bytes = std::string_view(reader.buffer.get(), static_cast<std::size_t>(n));
     return true;
 }
-
-void set_text_piece_bytes(std::size_t bytes) { test_piece_bytes = bytes; }
-
-void fail_text_read_after(long reads, int error_number) {
-    reads_before_failure = reads;
-    read_failure_error = error_number;
-}
-
-void set_text_block_bytes(std::size_t bytes) { test_block_bytes = bytes; }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/host/terminal.h"
 #include "platform/std_output.h"
-#include "platform/terminal.h"
 #include "platform/testing.h"
 
 namespace {

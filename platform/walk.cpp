@@ -1,6 +1,6 @@
 #include "platform/walk.h"
 
-#include "platform/host_report.h"
+#include "platform/host/host_report.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/dir_search.h"
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 
 // How a program spells its directory texts: the directory pass searches the
 // directory text, the joint and "*.*"; a subdirectory's text is the directory

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/host/host_report.h"
+
 namespace {
 
 thread_local WorkerSignal* worker_of = nullptr;
@@ -36,3 +38,7 @@ void end_worker_out_of_memory() {
     // allocation that failed.
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
+
+void hold_host_problems(std::string* held) { hold_problem_lines(held); }
+
+void write_held_problems(const std::string& held) { write_problem_lines(held); }

@@ -87,6 +87,7 @@ std::size_t start_workers(WorkerSignal& signal, std::vector<std::thread>& thread
 // Problems reported on this thread from now on are appended to held, a line
 // each, instead of being written (nullptr: written again). They count at once
 // for the exit status; write_held_problems writes them later, in the order
-// that the reports of a single thread would have had.
+// that the reports of a single thread would have had. The lines are the host
+// report's (hold_problem_lines, host/host_report.h).
 void hold_host_problems(std::string* held);
 void write_held_problems(const std::string& held);

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/host.h"
-#include "platform/host_report.h"
+#include "platform/host/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/run_program.h"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/testing.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"

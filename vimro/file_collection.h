@@ -1,5 +1,6 @@
-// The argument split into a start directory and a pattern, and the walk that
-// collects every matching file of the tree into the FileList.
+// A typed argument split into a start directory and a file pattern, and the
+// walks that collect the matching files of its tree into one FileList: for
+// one pattern, or for several in turn, each file collected once.
 #pragma once
 
 #include <set>
@@ -9,7 +10,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/heap.h"
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 #include "platform/walk_exclude.h"
 #include "vimro/file_list.h"
 
@@ -24,8 +25,7 @@ struct ArgumentSplit {
 // "a:\"); without either, at the last "/"; without any, the whole argument is the
 // pattern of the current directory. Never at a byte inside a character: the
 // argument is split by its own encoding (UTF-8 when valid, else Shift-JIS), so
-// a Shift-JIS 表 (0x95 0x5C) stays whole and 表.ASM is a pattern, as the
-// platform reads it.
+// a Shift-JIS 表 (0x95 0x5C) stays whole and 表.ASM is a pattern.
 ArgumentSplit split_argument(std::string_view argument);
 
 // The host entries that the patterns of a run have collected so far.

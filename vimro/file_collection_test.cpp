@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dir_search.h"
+#include "platform/heap.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/heap.h"
-#include "platform/search_record.h"
+#include "platform/host/search_record.h"
 
 namespace vimro {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/heap.h"
 #include "platform/testing.h"
 
 namespace vimro {

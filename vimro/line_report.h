@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 #include "vimro/file_list.h"
 #include "vimro/report_forms.h"
 

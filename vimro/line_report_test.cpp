@@ -4,12 +4,14 @@
 
 #include <string>
 
-#include "vimro/file_collection.h"
+#include "platform/heap.h"
 #include "platform/host.h"
+#include "platform/host/host_report.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
+#include "vimro/file_collection.h"
 
 namespace vimro {
 

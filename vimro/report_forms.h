@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_problem.h"
+#include "platform/host/host_problem.h"
 #include "vimro/file_list.h"
 #include "vimro/line_count.h"
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/standard_streams.h"
+#include "platform/host/standard_streams.h"
 
 const char end_of_typed_input[] = "Ctrl-Z and Enter";
 

@@ -1,6 +1,6 @@
-// What standard input and standard output are: a terminal (a console on
-// Windows; mintty is a pipe there), a file, a pipe. Programs ask it only for
-// the notes a person at a terminal needs.
+// Inside the platform only: what standard input and standard output are: a
+// terminal (a console on Windows; mintty is a pipe there), a file, a pipe.
+// The services ask it only for the notes a person at a terminal needs.
 #pragma once
 
 enum class StreamKind { terminal, file, pipe, other };

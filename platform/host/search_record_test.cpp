@@ -1,4 +1,4 @@
-#include "platform/search_record.h"
+#include "platform/host/search_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/host_directory.h"
+#include "platform/host/host_directory.h"
 
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
 
-#include "platform/host_report.h"
+#include "platform/host/host_report.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
-#include "platform/host_report.h"
+#include "platform/host/host_report.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
-#include "platform/host.h"
-#include "platform/host_io.h"
-#include "platform/testing.h"
-#include "platform/worker_threads.h"
+#include "platform/host/host_io.h"
 
 namespace {
 
@@ -35,7 +33,7 @@ std::string program_line(std::string_view text) {
 
 void set_program_name(const char* program_name) { program_name_text = program_name; }
 
-std::string path_for_message(std::string_view path) {
+std::string path_as_shown(std::string_view path) {
     static const char hex_digits[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(path.size());
@@ -59,7 +57,7 @@ std::string path_for_message(std::string_view path) {
 }
 
 void report_host_problem_text(std::string_view what, std::string_view reason, ProblemKind kind) {
-    std::string line = program_line(path_for_message(what));
+    std::string line = program_line(path_as_shown(what));
     line.pop_back();
     line += ": ";
     line.append(reason.data(), reason.size());
@@ -78,8 +76,12 @@ void report_host_problem_text(std::string_view what, std::string_view reason, Pr
 
 void report_host_problem(std::string_view what, int error_number, ProblemKind kind) {
     // The host ran out of memory for the program (a directory stream's buffer):
-    // the same end as for the program's own allocations.
-    if (error_number == ENOMEM) end_out_of_memory();
+    // the same end as for the program's own allocations, through the handler
+    // that platform_start installs for them.
+    if (error_number == ENOMEM) {
+        if (std::new_handler handler = std::get_new_handler()) handler();
+        throw std::bad_alloc();
+    }
     report_host_problem_text(what, error_reason(error_number), kind);
 }
 
@@ -101,11 +103,11 @@ void write_program_line(std::string_view text) {
     write_to_stderr("\n");
 }
 
-void write_note(std::string_view text) { write_to_stderr(program_line(text)); }
+void write_program_note(std::string_view text) { write_to_stderr(program_line(text)); }
 
-void hold_host_problems(std::string* held) { held_problems = held; }
+void hold_problem_lines(std::string* held) { held_problems = held; }
 
-void write_held_problems(const std::string& held) { write_to_stderr(held); }
+void write_problem_lines(const std::string& held) { write_to_stderr(held); }
 
 bool host_problems_reported() { return problems > 0; }
 

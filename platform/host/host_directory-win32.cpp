@@ -4,9 +4,9 @@
 #include <deque>
 #include <map>
 
-#include "platform/host_directory.h"
-#include "platform/host_report.h"
-#include "platform/windows_host.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
+#include "platform/host/windows_host.h"
 
 const char host_separator = '\\';
 

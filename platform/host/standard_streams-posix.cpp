@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/standard_streams.h"
+#include "platform/host/standard_streams.h"
 
 const char end_of_typed_input[] = "Ctrl-D";
 

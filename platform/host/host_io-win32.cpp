@@ -1,21 +1,11 @@
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "platform/host.h"
-#include "platform/host_io.h"
-#include "platform/host_report.h"
-#include "platform/windows_host.h"
-
-// The C runtime expands no wildcards in the arguments: the programs search themselves.
-extern "C" {
-int _dowildcard = 0;
-}
+#include "platform/host/host_io.h"
+#include "platform/host/windows_host.h"
 
 namespace {
 
@@ -32,9 +22,6 @@ HostHandle standard_handle(int which) {
     if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
     return reinterpret_cast<HostHandle>(handle);
 }
-
-// A closed standard stream has no handle that a file could take on Windows.
-void make_sure_of_standard_handles() {}
 
 std::ptrdiff_t read_handle(HostHandle handle, char* into, std::size_t length, int& error_number) {
     DWORD want = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
@@ -132,29 +119,4 @@ const char* error_reason(int error_number) {
 bool local_time(std::int64_t seconds, std::tm& local) {
     __time64_t host_time = static_cast<__time64_t>(seconds);
     return _localtime64_s(&local, &host_time) == 0;
-}
-
-void host_arguments(int& argc, char**& argv) {
-    static std::vector<std::string> texts;
-    static std::vector<char*> pointers;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return;
-    texts.assign(static_cast<std::size_t>(count > 0 ? count : 1), std::string());
-    texts[0] = argc > 0 ? argv[0] : "";
-    bool all_held = true;
-    for (int i = 1; i < count; ++i) {
-        std::size_t at = static_cast<std::size_t>(i);
-        if (!wide_to_cp932(wide[i], texts[at])) {
-            report_host_problem_text(texts[at], "argument not representable in code page 932");
-            all_held = false;
-        }
-    }
-    LocalFree(wide);
-    if (!all_held) dos_exit(1);
-    pointers.clear();
-    for (std::string& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    argc = static_cast<int>(texts.size());
-    argv = pointers.data();
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/search_record.h"
+#include "platform/host/search_record.h"
 
 enum class EntryKind : unsigned char { unknown, file, directory, link, system };
 
@@ -113,6 +113,13 @@ int directory_fd(int directory);
 // errno when the copy could not be had.
 int duplicate_directory_fd(int directory);
 bool descriptor_is_open(int directory);
+
+// Windows only: a directory of the table as an absolute wide path, without
+// the "\\?\".
+std::wstring wide_directory_path(int directory);
+
+// Windows only: the directory of the table at an absolute path, made on first use.
+int directory_at_full_path(const std::wstring& full);
 
 // At start: on POSIX the working directory's descriptor, taken before anything
 // can move it; a failure is reported when a path first needs it.

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/open_beneath.h"
+#include "platform/host/open_beneath.h"
 
 int open_beneath(int directory_fd, const char* relative, int flags) {
     open_how how{};

@@ -1,8 +1,8 @@
-#include "platform/search_record.h"
+#include "platform/host/search_record.h"
 
 #include <ctime>
 
-#include "platform/host_io.h"
+#include "platform/host/host_io.h"
 
 void pack_dos_time(std::int64_t seconds, std::uint16_t& time, std::uint16_t& date) {
     std::tm local{};

@@ -1,6 +1,6 @@
 #include <cerrno>
 
-#include "platform/open_beneath.h"
+#include "platform/host/open_beneath.h"
 
 int open_beneath(int, const char*, int) {
     errno = ENOSYS;

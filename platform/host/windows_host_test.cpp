@@ -1,4 +1,4 @@
-#include "platform/windows_host.h"
+#include "platform/host/windows_host.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host_io.h"
-#include "platform/host_report.h"
-#include "platform/terminal.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/terminal.h"
 
 namespace {
 

@@ -6,26 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host_io.h"
-#include "platform/host_report.h"
+#include "platform/host/host_io.h"
 
 HostHandle standard_handle(int which) { return which; }
-
-// /dev/null is opened for the direction the descriptor does not serve: reading
-// a closed standard input or writing a closed standard output then fails with
-// EBADF, as on the closed descriptor, and is reported where every failed read
-// or write is. Lines for a closed standard error vanish, as they would have.
-void make_sure_of_standard_handles() {
-    const int modes[] = {O_WRONLY, O_RDONLY, O_WRONLY};
-    for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor is this one: the ones below are open.
-        if (open("/dev/null", modes[fd]) != fd) {
-            report_host_problem("/dev/null", errno);
-            std::_Exit(1);
-        }
-    }
-}
 
 std::ptrdiff_t read_handle(HostHandle handle, char* into, std::size_t length, int& error_number) {
     for (;;) {
@@ -79,5 +62,3 @@ bool local_time(std::int64_t seconds, std::tm& local) {
     std::time_t host_time = static_cast<std::time_t>(seconds);
     return localtime_r(&host_time, &local) != nullptr;
 }
-
-void host_arguments(int&, char**&) {}

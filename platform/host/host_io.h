@@ -13,10 +13,6 @@ constexpr HostHandle no_handle = -1;
 
 HostHandle standard_handle(int which);  // 0, 1, 2
 
-// Makes sure that the three standard streams are open (a closed one is taken
-// by the null device, so that no file the program opens lands on it).
-void make_sure_of_standard_handles();
-
 // Bytes read, 0 at the end, -1 with an errno value in error_number; a
 // directory gives EISDIR, an interrupted read is retried.
 std::ptrdiff_t read_handle(HostHandle handle, char* into, std::size_t length, int& error_number);
@@ -40,7 +36,3 @@ const char* error_reason(int error_number);
 
 // The host's local time of a time in seconds since 1970; false when it has none.
 bool local_time(std::int64_t seconds, std::tm& local);
-
-// The program's arguments as the host gives them, in the programs' bytes: on
-// Windows taken from the wide command line and converted to code page 932.
-void host_arguments(int& argc, char**& argv);

@@ -9,9 +9,9 @@
 #include <climits>
 #include <deque>
 
-#include "platform/host_directory.h"
-#include "platform/host_report.h"
-#include "platform/open_beneath.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
+#include "platform/host/open_beneath.h"
 
 const char host_separator = '/';
 

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/host_io.h"
-#include "platform/host_report.h"
-#include "platform/terminal.h"
-#include "platform/windows_host.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_report.h"
+#include "platform/host/terminal.h"
+#include "platform/host/windows_host.h"
 
 // A console shows every character through its wide call, whatever its code page.
 bool output_is_utf8_terminal() {
