@@ -4,17 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/pty_run.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
@@ -26,55 +23,19 @@ struct TerminalRun {
     int status = -1;
 };
 
-// Runs the program with standard output on a pseudo-terminal that passes the
-// bytes as they are (no LF to CR LF of its own), standard input and error
+// Runs the program with standard output on a pseudo-terminal, standard input
 // from /dev/null or the given file, and LC_ALL set to the locale.
 TerminalRun run_on_terminal(const std::string& directory, const std::string& program,
                             const std::vector<std::string>& arguments, const std::string& locale,
                             const std::string& input_path = "/dev/null") {
-    int master = -1;
-    int terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
-        throw std::runtime_error("openpty");
-    }
-    termios raw{};
-    tcgetattr(terminal, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(terminal, TCSANOW, &raw);
-    pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork");
-    if (child == 0) {
-        close(master);
-        int in = open(input_path.c_str(), O_RDONLY);
-        int err = open("/dev/null", O_WRONLY);
-        if (in < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(125);
-        dup2(in, STDIN_FILENO);
-        dup2(terminal, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        setenv("LC_ALL", locale.c_str(), 1);
-        alarm(60);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(terminal);
-    TerminalRun run;
-    char block[65536];
-    for (;;) {
-        ssize_t n = read(master, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // EIO once the program has closed the terminal
-        run.out.append(block, static_cast<std::size_t>(n));
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    PtySetup setup;
+    setup.directory = directory;
+    setup.program = program;
+    setup.arguments = arguments;
+    setup.locale = locale;
+    setup.input_path = input_path;
+    PtyRun run = run_with_pty(setup);
+    return {run.terminal, run.status};
 }
 
 const char utf8_locale[] = "C.UTF-8";

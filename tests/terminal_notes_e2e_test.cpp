@@ -1,91 +1,34 @@
 // The notes that depend on a person at a terminal: none where the terminal
 // shows the designed text itself, one that says the input is awaited from it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/pty_run.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
 namespace {
 
-struct NotesRun {
-    std::string terminal;  // what the terminal was sent
-    std::string err;
-    int status = -1;
-};
+using NotesRun = PtyRun;
 
-// Standard input and standard output each on a pseudo-terminal (canonical,
-// no echo: typed ends with Ctrl-D) or else on /dev/null and a file;
-// standard error into a file.
+// Standard input and standard output each on a pseudo-terminal or else on
+// /dev/null and a file; standard error into a file.
 NotesRun run_at_terminal(const TempTree& tree, const std::string& program,
                          const std::vector<std::string>& arguments, bool input_on_terminal,
                          bool output_on_terminal, const std::string& typed = "") {
-    int master = -1;
-    int terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
-        throw std::runtime_error("openpty");
-    }
-    termios mode{};
-    tcgetattr(terminal, &mode);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(terminal, TCSANOW, &mode);
-    const std::string err_path = tree.path("stderr.txt");
-    const std::string out_path = tree.path("stdout.txt");
-    pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork");
-    if (child == 0) {
-        close(master);
-        int in = input_on_terminal ? terminal : open("/dev/null", O_RDONLY);
-        int out = output_on_terminal ? terminal
-                                     : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(tree.root().c_str()) != 0) _exit(125);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        setenv("LC_ALL", "C", 1);
-        alarm(60);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(terminal);
-    if (input_on_terminal) {
-        std::string keys = typed + "\x04";
-        if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-            throw std::runtime_error("write to the terminal");
-        }
-    }
-    NotesRun run;
-    char block[4096];
-    for (;;) {
-        ssize_t n = read(master, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // EIO once the program has closed the terminal
-        run.terminal.append(block, static_cast<std::size_t>(n));
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = read_file(err_path);
-    return run;
+    PtySetup setup;
+    setup.directory = tree.root();
+    setup.program = program;
+    setup.arguments = arguments;
+    setup.input_on_terminal = input_on_terminal;
+    setup.typed = typed;
+    setup.output_on_terminal = output_on_terminal;
+    setup.output_path = tree.path("stdout.txt");
+    setup.error_path = tree.path("stderr.txt");
+    return run_with_pty(setup);
 }
 
 TEST(TerminalNotes, WhatTheTerminalShowsIsNotRepeatedOnStandardError) {
