@@ -22,7 +22,8 @@ struct PathParts {
 // "\", "/" and ":" separate, never a byte inside a character: the argument is
 // split into characters by its own encoding (UTF-8 when it is valid UTF-8,
 // Shift-JIS pairs otherwise), so that the last byte of a UTF-8 ド (0x89, a
-// Shift-JIS lead byte) leaves the "\" after it alone. The extension is what follows the last dot of the last component.
+// Shift-JIS lead byte) leaves the "\" after it alone. The extension is what
+// follows the last dot of the last component.
 PathParts split_path(std::string_view argument);
 
 // With excludes, an excluded directory below the argument's is not entered.

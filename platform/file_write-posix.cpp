@@ -206,7 +206,8 @@ void catch_ending_signals(EndingSignals& signals) {
     block_ending_signals(signals.previous_mask);
     struct sigaction action = {};
     action.sa_handler = remove_temporary_and_end;
-    action.sa_flags = SA_RESETHAND;
+    // glibc spells the flag as an unsigned constant with the sign bit set.
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (int signal_number : ending_signals) sigaddset(&action.sa_mask, signal_number);
     for (int i = 0; i < ending_signal_count; ++i) {

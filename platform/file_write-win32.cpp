@@ -169,8 +169,13 @@ struct RenameInformation {
 };
 constexpr ULONG replace_if_exists = 0x1;
 constexpr ULONG posix_semantics = 0x2;  // the old file's name goes at once, open or not
+// FileRenameInformationEx (65) is past the last class of mingw-w64's enum: the
+// value is passed on whole, as GCC keeps an enum's bits (no -fstrict-enums).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
 constexpr auto rename_information_ex = static_cast<FILE_INFORMATION_CLASS>(65);
-constexpr auto rename_information = static_cast<FILE_INFORMATION_CLASS>(10);
+#pragma GCC diagnostic pop
+constexpr auto rename_information = FileRenameInformation;
 
 NTSTATUS rename_below(HANDLE file, HANDLE directory, const std::wstring& name, bool extended,
                       ULONG flags) {

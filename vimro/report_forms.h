@@ -46,11 +46,6 @@ void form_error(FormWriter& writer, std::string_view host_path, std::string_view
                 ProblemKind kind = ProblemKind::file);
 void form_total(FormWriter& writer, const LineCounts& total);
 
-// Called in list order, as the designed report prints (by report_line_counts):
-// the header, a row for each file that opened (host_path as the platform
-// names it), an error for each host problem of the run (those of the walk
-// first, then each file that could not be opened or whose reading failed),
-// and the total.
 // A text as JSON writes it: in quotes, with the quote, the backslash and the
 // control characters escaped. The text is UTF-8.
 void append_json_string(std::string_view text, std::string& out);

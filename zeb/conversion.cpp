@@ -78,7 +78,7 @@ void copy_string(Converter& c) {
     const std::size_t end = line_end(c.source, c.at);
     std::size_t at = c.at + 1;
     if (quote == '`') {
-        while (at < end && c.source[at] != '`') at += c.source[at] == '\\' ? 2 : 1;
+        while (at < end && c.source[at] != '`') at += c.source[at] == '\\' ? 2u : 1u;
         if (at > end) at = end;  // a backslash just before the line end
     } else {
         at = c.source.substr(0, end).find(quote, at);

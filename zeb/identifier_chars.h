@@ -30,7 +30,7 @@ namespace detail {
 
 constexpr std::array<ByteKind, 256> make_byte_kinds(SourceEncoding encoding) {
     std::array<ByteKind, 256> kinds{};
-    for (int b = 0; b < 256; ++b) {
+    for (unsigned b = 0; b < 256; ++b) {
         bool ascii_identifier = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
                                 (b >= '0' && b <= '9') || b == '_' || b == '$' || b == '@' ||
                                 b == '?';

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST(RoundTrip, MoxiGivesBackWhatWasConverted) {
     const std::string sources[] = {
         "",
@@ -16,7 +18,7 @@ TEST(RoundTrip, MoxiGivesBackWhatWasConverted) {
         sjis("値\n合計\r\nlast 値"),
         sjis("値\r\n") + std::string(30, 'a') +
             sjis("長い名前の識別子はいくつかの記録に分かれる\r\n"),
-        std::string("a\0b\r\x80\xfd\xff\r\n", 10),
+        "a\0b\r\x80\xfd\xff\r\n"s,  // the NUL inside, none after
         sjis("@@ループ:\tdb\t`ソ`,値\r\n\t.局所 db `\\`値`\r\n\x1a\r\n\x1a"),
     };
     for (const std::string& source : sources) {
