@@ -1,5 +1,6 @@
 #include "zeb/identifier_chars.h"
 
+#include "platform/char_decoder.h"
 #include "platform/char_table.h"
 
 namespace zeb {
@@ -16,16 +17,12 @@ bool is_identifier_code_point(char32_t code_point) {
 }
 
 SourceChar utf8_char_at(std::string_view text, std::size_t at) {
-    unsigned char first = static_cast<unsigned char>(text[at]);
-    if (first < 0x80) return {1, detail::byte_kinds[first] == ByteKind::identifier};
-    std::size_t bytes = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-    // Not at the start of a sequence of the text: never so in valid UTF-8.
-    if (first < 0xC2 || at + bytes > text.size()) return {1, false};
-    char32_t code_point = first & (0x7Fu >> bytes);
-    for (std::size_t i = 1; i < bytes; ++i) {
-        code_point = code_point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
-    }
-    return {bytes, is_identifier_code_point(code_point)};
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    if (p[0] < 0x80) return {1, detail::byte_kinds[p[0]] == ByteKind::identifier};
+    // Never other than a character in valid UTF-8, which a UTF-8 source is.
+    DecodedChar c = decode_utf8(p, text.size() - at);
+    if (c.status != DecodeStatus::character) return {1, false};
+    return {c.length, is_identifier_code_point(c.code_point)};
 }
 
 }  // namespace zeb

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/char_decoder.h"
+
 namespace zeb {
 
 // A source is read in one encoding from its first byte to its last.
@@ -50,10 +52,6 @@ constexpr std::array<ByteKind, 256> make_byte_kinds(SourceEncoding encoding) {
 constexpr std::array<ByteKind, 256> byte_kinds = make_byte_kinds(SourceEncoding::shift_jis);
 constexpr std::array<ByteKind, 256> utf8_byte_kinds = make_byte_kinds(SourceEncoding::utf8);
 
-constexpr bool is_trail(unsigned char b) {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 // The double-byte letters: kana, full-width Latin, Greek, Cyrillic, kanji, the
 // extension and user-defined characters; of the 0x81 row only ヽ ヾ ゝ ゞ 〃 々
 // 〆 〇 ー (0x8152-0x815B without 仝); not the box drawing of 0x849F-0x84BE,
@@ -85,13 +83,11 @@ SourceChar utf8_char_at(std::string_view text, std::size_t at);
 
 // The character that starts at text[at] of a Shift-JIS source.
 inline SourceChar char_at(std::string_view text, std::size_t at) {
-    unsigned char first = static_cast<unsigned char>(text[at]);
-    ByteKind kind = detail::byte_kinds[first];
-    if (kind == ByteKind::lead && at + 1 < text.size()) {
-        unsigned char second = static_cast<unsigned char>(text[at + 1]);
-        if (detail::is_trail(second)) return {2, detail::is_double_byte_letter(first, second)};
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    if (sjis_unit_length(p, text.size() - at) == 2) {
+        return {2, detail::is_double_byte_letter(p[0], p[1])};
     }
-    return {1, kind == ByteKind::identifier};
+    return {1, detail::byte_kinds[p[0]] == ByteKind::identifier};
 }
 
 inline SourceChar char_at(std::string_view text, std::size_t at, SourceEncoding encoding) {
