@@ -7,8 +7,8 @@
 #include "dunex/file_search.h"
 #include "dunex/numbered_display.h"
 #include "dunex/option_scan.h"
-#include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 #include "platform/walk_exclude.h"
 

@@ -1,5 +1,5 @@
 #include "dunex/dunex.h"
-#include "platform/host.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
     platform_start("dunex");

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/host.h"
 #include "platform/host/host_report.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"

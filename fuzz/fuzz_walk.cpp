@@ -18,7 +18,7 @@
 #include "dunex/file_search.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/heap.h"
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"

@@ -1,5 +1,5 @@
 #include "moxi/moxi.h"
-#include "platform/host.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
     platform_start("MOXI");

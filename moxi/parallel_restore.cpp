@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "moxi/restore.h"
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 
 namespace moxi {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/host/host_report.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "tests/temp_tree.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/host.h"
 #include "platform/host/host_report.h"
+#include "platform/process.h"
 
 bool take_directory_lock(HostHandle lock_file, std::string_view path) {
     using Clock = std::chrono::steady_clock;

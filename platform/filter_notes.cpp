@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/host.h"
 #include "platform/host/standard_streams.h"
+#include "platform/process.h"
 
 void note_usage_not_shown() {
     switch (standard_output_kind()) {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/host.h"
+#include "platform/process.h"
 
 // Memory for bytes, aligned for any type, or nullptr when none can be had.
 void* heap_alloc(std::size_t bytes);

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/dos_path.h"
-#include "platform/host.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
 #include "platform/host_path.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/walk_exclude.h"
 
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/wildcard.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/host.h"
 #include "platform/host/host_report.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/run_program.h"

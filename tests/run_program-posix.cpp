@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "platform/heap.h"
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 #include "tests/run_program.h"
 #include "tests/temp_tree.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 #include "tests/remove_tree.h"
 #include "tests/temp_tree.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 #include "tests/temp_tree.h"
 

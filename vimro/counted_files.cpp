@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/host.h"
+#include "platform/process.h"
 
 namespace vimro {
 

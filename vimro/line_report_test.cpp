@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/heap.h"
-#include "platform/host.h"
 #include "platform/host/host_report.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/sjis.h"

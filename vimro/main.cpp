@@ -1,5 +1,5 @@
+#include "platform/process.h"
 #include "vimro/vimro.h"
-#include "platform/host.h"
 
 int main(int argc, char** argv) {
     platform_start("vimro", vimro::out_of_memory_message);

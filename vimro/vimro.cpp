@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/dir_search.h"
-#include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/process.h"
 #include "platform/start_directory.h"
 #include "platform/std_output.h"
 #include "platform/walk_exclude.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dir_search.h"
-#include "platform/host.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "tests/allocation_failure.h"

@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/process.h"
 #include "zeb/zeb.h"
 
 int main(int argc, char** argv) {

@@ -4,8 +4,8 @@
 
 #include "platform/file_write.h"
 #include "platform/filter_notes.h"
-#include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/process.h"
 #include "platform/std_output.h"
 #include "zeb/conversion.h"
 #include "zeb/loaded_table.h"

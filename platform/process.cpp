@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/process.h"
 
 #include <cstdlib>
 #include <new>
