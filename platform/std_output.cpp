@@ -271,7 +271,6 @@ void append_whole_file_line(const char* bytes, std::size_t length) {
     if (utf8) {
         append_raw(text);
     } else {
-        file_line.utf8 = false;
         append_converted(text, true);
         file_line.cut.clear();
     }
@@ -326,7 +325,7 @@ bool convert_name(std::string_view name, bool host) {
         std::string_view component = name.substr(at, end - at);
         if (host) {
             append_as_utf8(component, converted);
-        } else if (!utf8 || ascii_prefix(component.data(), component.size()) == component.size()) {
+        } else if (!utf8 || all_ascii(component.data(), component.size())) {
             converted.append(component);
         } else if (!append_utf8_as_cp932(component, converted)) {
             converted.append(component);
@@ -336,11 +335,6 @@ bool convert_name(std::string_view name, bool host) {
         at = end + 1;
     }
     return exact;
-}
-
-// The columns a converted name takes.
-std::size_t converted_columns_of(const std::string& written, bool host) {
-    return host ? utf8_display_columns(written) : written.size();
 }
 
 // ---- The bytes that go out.
@@ -546,7 +540,7 @@ const ConvertedName& converted_name(std::string_view name, bool host) {
     made.exact = convert_name(name, host);
     made.stored.assign(name);
     made.written.swap(converted);
-    made.columns = converted_columns_of(made.written, host);
+    made.columns = host ? utf8_display_columns(made.written) : made.written.size();
     made.host = host;
     return made;
 }
@@ -573,7 +567,7 @@ void out_name_field(std::string_view name, int width, bool left) {
     if (host) settle_file_line();
     std::string_view written = name;
     std::size_t columns = name.size();
-    if (host || ascii_prefix(name.data(), name.size()) < name.size()) {
+    if (host || !all_ascii(name.data(), name.size())) {
         const ConvertedName& made = converted_name(name, host);
         if (!made.exact) ++names_as_stored;
         written = made.written;
