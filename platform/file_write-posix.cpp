@@ -12,26 +12,12 @@
 #include "platform/dos_text.h"
 #include "platform/file_write.h"
 #include "platform/host/host_directory.h"
+#include "platform/host/host_io.h"
 #include "platform/host/host_report.h"
 #include "platform/host_path.h"
-#include "platform/std_output.h"
 #include "platform/testing.h"
 
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // Out of descriptors, those the walk holds for speed are given back for the
 // update's own.
@@ -99,11 +85,11 @@ bool is_standard_stream(const struct stat& file, int stream) {
            status.st_ino == file.st_ino;
 }
 
-bool read_all(int fd, std::string& bytes) {
+// error_number is set only when a read fails.
+bool read_all(int fd, std::string& bytes, int& error_number) {
     char block[64 * 1024];
     for (;;) {
-        ssize_t n = read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
+        std::ptrdiff_t n = read_handle(fd, block, sizeof block, error_number);
         if (n < 0) return false;
         if (n == 0) return true;
         bytes.append(block, static_cast<std::size_t>(n));
@@ -129,7 +115,7 @@ bool read_existing(FileUpdate& update) {
                                  "the file is also standard input or output; nothing written");
         return false;
     }
-    if (problem == 0 && !read_all(fd, update.bytes)) problem = errno;
+    if (problem == 0) read_all(fd, update.bytes, problem);
     close(fd);
     if (problem != 0) return fail(update.path, problem);
     update.exists = true;
@@ -278,8 +264,12 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
         release_ending_signals(signals);
         return fail(update.path, error_number);
     }
-    bool written = write_all(fd, bytes) && fsync(fd) == 0;
-    error_number = errno;
+    error_number = 0;
+    bool written = write_handle(fd, bytes.data(), bytes.size(), error_number);
+    if (written && fsync(fd) != 0) {
+        written = false;
+        error_number = errno;
+    }
     if (close(fd) != 0 && written) {
         written = false;
         error_number = errno;
@@ -323,9 +313,4 @@ bool read_standard_input(std::string& bytes) {
         }
         used += static_cast<std::size_t>(n);
     }
-}
-
-void write_standard_output(std::string_view bytes) {
-    out_flush();
-    if (!write_all(STDOUT_FILENO, bytes)) fail_on_output(errno);
 }

@@ -10,7 +10,6 @@
 #include "platform/host/host_report.h"
 #include "platform/host/windows_host.h"
 #include "platform/host_path.h"
-#include "platform/std_output.h"
 #include "platform/testing.h"
 
 namespace {
@@ -288,13 +287,5 @@ bool read_standard_input(std::string& bytes) {
             return n == 0 || fail("standard input", error_number);
         }
         used += static_cast<std::size_t>(n);
-    }
-}
-
-void write_standard_output(std::string_view bytes) {
-    out_flush();
-    int error_number = 0;
-    if (!write_handle(standard_handle(1), bytes.data(), bytes.size(), error_number)) {
-        fail_on_output(error_number);
     }
 }
