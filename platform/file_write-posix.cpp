@@ -288,29 +288,3 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
 }
 
 void end_file_update(FileUpdate& update) { close_update(update); }
-
-bool read_standard_input(std::string& bytes) {
-    // A file's size is known: the string takes it at once, plus the byte that
-    // lets the last read find the end. A pipe's grows by doubling.
-    constexpr std::size_t block_bytes = 128 * 1024;
-    std::size_t room = block_bytes;
-    struct stat status;
-    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-        off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
-        if (here >= 0 && here < status.st_size)
-            room = static_cast<std::size_t>(status.st_size - here) + 1;
-    }
-    bytes.assign(room, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(2 * bytes.size());
-        ssize_t n = read(STDIN_FILENO, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int error_number = errno;
-            bytes.resize(used);
-            return n == 0 || fail("standard input", error_number);
-        }
-        used += static_cast<std::size_t>(n);
-    }
-}

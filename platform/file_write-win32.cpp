@@ -271,21 +271,3 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
 }
 
 void end_file_update(FileUpdate& update) { close_update(update); }
-
-bool read_standard_input(std::string& bytes) {
-    constexpr std::size_t block_bytes = 128 * 1024;
-    bytes.assign(block_bytes, '\0');
-    std::size_t used = 0;
-    HostHandle input = standard_handle(0);
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(2 * bytes.size());
-        int error_number = 0;
-        std::ptrdiff_t n =
-            read_handle(input, bytes.data() + used, bytes.size() - used, error_number);
-        if (n <= 0) {
-            bytes.resize(used);
-            return n == 0 || fail("standard input", error_number);
-        }
-        used += static_cast<std::size_t>(n);
-    }
-}

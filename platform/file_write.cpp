@@ -4,6 +4,7 @@
 
 #include "platform/host/host_io.h"
 #include "platform/host/host_report.h"
+#include "platform/host/standard_streams.h"
 #include "platform/std_output.h"
 
 bool write_file(std::string_view path, std::string_view bytes) {
@@ -33,5 +34,28 @@ void write_standard_output(std::string_view bytes) {
     int error_number = 0;
     if (!write_handle(standard_handle(1), bytes.data(), bytes.size(), error_number)) {
         fail_on_output(error_number);
+    }
+}
+
+bool read_standard_input(std::string& bytes) {
+    // A file's size is known: the string takes it at once, plus the byte that
+    // lets the last read find the end. A pipe's grows by doubling.
+    constexpr std::size_t block_bytes = 128 * 1024;
+    std::size_t left = standard_input_bytes_left();
+    bytes.assign(left != 0 ? left + 1 : block_bytes, '\0');
+    std::size_t used = 0;
+    HostHandle input = standard_handle(0);
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(2 * bytes.size());
+        int error_number = 0;
+        std::ptrdiff_t n =
+            read_handle(input, bytes.data() + used, bytes.size() - used, error_number);
+        if (n <= 0) {
+            bytes.resize(used);
+            if (n == 0) return true;
+            report_host_problem("standard input", error_number);
+            return false;
+        }
+        used += static_cast<std::size_t>(n);
     }
 }

@@ -15,3 +15,11 @@ StreamKind standard_output_kind() {
 }
 
 bool standard_input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::size_t standard_input_bytes_left() {
+    struct stat status;
+    if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (here < 0 || here >= status.st_size) return 0;
+    return static_cast<std::size_t>(status.st_size - here);
+}

@@ -26,3 +26,6 @@ StreamKind standard_output_kind() {
 }
 
 bool standard_input_is_terminal() { return is_console(STD_INPUT_HANDLE); }
+
+// A pipe's size is unknown, and a file's is not asked: the bytes grow as read.
+std::size_t standard_input_bytes_left() { return 0; }
