@@ -23,6 +23,14 @@ struct SplitCase {
     const char* extension;
 };
 
+void expect_split(const SplitCase& c) {
+    PathParts parts = split_path(c.argument);
+    EXPECT_EQ(parts.drive, c.drive) << c.argument;
+    EXPECT_EQ(parts.directory, c.directory) << c.argument;
+    EXPECT_EQ(parts.name, c.name) << c.argument;
+    EXPECT_EQ(parts.extension, c.extension) << c.argument;
+}
+
 TEST(SplitPath, IntoDriveDirectoryNameAndExtension) {
     const SplitCase cases[] = {
         {"A:\\????2.C", "A:", "", "????2", "C"},
@@ -42,11 +50,7 @@ TEST(SplitPath, IntoDriveDirectoryNameAndExtension) {
         {"a.b.c", "", "", "a.b", "c"},
     };
     for (const SplitCase& c : cases) {
-        PathParts parts = split_path(c.argument);
-        EXPECT_EQ(parts.drive, c.drive) << c.argument;
-        EXPECT_EQ(parts.directory, c.directory) << c.argument;
-        EXPECT_EQ(parts.name, c.name) << c.argument;
-        EXPECT_EQ(parts.extension, c.extension) << c.argument;
+        expect_split(c);
     }
 }
 
@@ -72,11 +76,7 @@ TEST(SplitPath, NeverAtAByteInsideACharacter) {
         {"\x80\\X.C", "", "\x80", "X", "C"},
     };
     for (const SplitCase& c : cases) {
-        PathParts parts = split_path(c.argument);
-        EXPECT_EQ(parts.drive, c.drive) << c.argument;
-        EXPECT_EQ(parts.directory, c.directory) << c.argument;
-        EXPECT_EQ(parts.name, c.name) << c.argument;
-        EXPECT_EQ(parts.extension, c.extension) << c.argument;
+        expect_split(c);
     }
 }
 

@@ -156,7 +156,6 @@ void show_piece(LineListing& listing, std::string_view piece, bool done,
             std::string_view head = listing.head;
             listing.fold.utf8 =
                 out_judge_file_line(head.substr(0, head_bytes), head.size() > head_bytes);
-            listing.decided = true;
             put_piece(listing, head, done && piece.empty(), options);
             listing.head.clear();
         }

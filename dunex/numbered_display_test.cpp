@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dunex/list_file_fixture.h"
 #include "platform/host/host_report.h"
 #include "platform/process.h"
 #include "platform/std_output.h"
@@ -109,18 +110,7 @@ TEST(WriteListingLine, FoldingNeverCutsACharacter) {
               crlf("   7: A\n      " + sjis_a + "\n      B\n"));
 }
 
-class ListFileTest : public ::testing::Test {
-  protected:
-    std::string listing(const std::string& bytes, const ListingOptions& options) {
-        tree.write("F.C", bytes);
-        out_capture_begin();
-        list_file("", "F.C", options, state);
-        return out_capture_end();
-    }
-    TempTree tree;
-    WorkingDirectory here{tree.root()};
-    ListingState state;
-};
+class ListFileTest : public ListFileFixture {};
 
 TEST_F(ListFileTest, LimitsLongLinesNulsAndCarriageReturns) {
     ListingOptions two;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dunex/list_file_fixture.h"
 #include "dunex/numbered_display.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
@@ -28,19 +29,7 @@ ListingOptions layout(std::int64_t page_rows, std::int64_t tab_width, std::int64
 // A page's header as the file's first one, with its number: LF shown.
 std::string page(int k) { return "\f   \n\\F.C page " + std::to_string(k) + "\n   "; }
 
-class PageLayoutTest : public ::testing::Test {
-  protected:
-    // The listing as list_file writes it after the file's own header.
-    std::string listing(const std::string& bytes, const ListingOptions& options) {
-        tree.write("F.C", bytes);
-        out_capture_begin();
-        list_file("", "F.C", options, state);
-        return out_capture_end();
-    }
-    TempTree tree;
-    WorkingDirectory here{tree.root()};
-    ListingState state;
-};
+class PageLayoutTest : public ListFileFixture {};
 
 struct PageCase {
     const char* what;

@@ -64,6 +64,13 @@ namespace {
 
 enum class Found { none, placeholder, need_more };
 
+// The number of a placeholder written with three digits, as nearly all are.
+inline bool three_digits(const char* d, int& number) {
+    if (!is_digit(d[0]) || !is_digit(d[1]) || !is_digit(d[2])) return false;
+    number = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+    return true;
+}
+
 // Whether a placeholder starts at u, in text whose CRs are all there and
 // whose line may go on past end (goes_on). Its number comes from at most three
 // bytes before the line's end, an LF or a CR directly before one, and it takes
@@ -90,10 +97,7 @@ Found placeholder_at(const char* u, const char* end, bool goes_on, std::size_t& 
         }
     }
     consumed = static_cast<std::size_t>(digit - u);
-    const char* d = u + prefix.size();
-    if (consumed == placeholder_bytes && is_digit(d[0]) && is_digit(d[1]) && is_digit(d[2])) {
-        number = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');  // as nearly all are
-    } else {
+    if (consumed != placeholder_bytes || !three_digits(u + prefix.size(), number)) {
         number = placeholder_number(std::string_view(u, consumed), 0);
     }
     return Found::placeholder;
@@ -260,9 +264,7 @@ inline bool take_event(RestoreScan& scan, Cursor& at, const char* q, const char*
     bool whole = end - q >= static_cast<std::ptrdiff_t>(placeholder_bytes);
     if (whole && std::memcmp(q, prefix.data(), prefix.size()) != 0) {
         found = Found::none;  // a "_" of the text, as in most identifiers
-    } else if (whole && is_digit(q[5]) && is_digit(q[6]) && is_digit(q[7])) {
-        number = (q[5] - '0') * 100 + (q[6] - '0') * 10 + (q[7] - '0');  // as nearly all are
-    } else {
+    } else if (!whole || !three_digits(q + prefix.size(), number)) {
         found = placeholder_at(q, end, true, consumed, number);
     }
     if (found == Found::none) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testing.h"
+#include "tests/line_by_line_count.h"
 #include "tests/temp_tree.h"
 #include "vimro/line_count.h"
 

@@ -78,10 +78,13 @@ bool count_taken_piece(FileCounting& count, CountSlot& slot, std::size_t piece, 
     return done;
 }
 
+// What a file of entry's size is cut into when threads count it.
+std::size_t pieces_of_entry(const FileEntry& entry) {
+    return static_cast<std::size_t>(std::max<std::uint64_t>(1, entry.size / text_piece_bytes()));
+}
+
 std::size_t pieces_of(const FileCounting& count, const CountSlot& slot) {
-    if (count.threads.empty()) return 1;
-    return static_cast<std::size_t>(
-        std::max<std::uint64_t>(1, slot.entry->size / text_piece_bytes()));
+    return count.threads.empty() ? 1 : pieces_of_entry(*slot.entry);
 }
 
 // The counts of the pieces in file order, up to the one whose text ended;
@@ -249,8 +252,7 @@ std::size_t counting_workers(const FileList& list) {
     std::size_t files = 0;
     for (const FileEntry* entry = list.head->next; entry->next != nullptr && files < most_workers;
          entry = entry->next) {
-        files +=
-            static_cast<std::size_t>(std::max<std::uint64_t>(1, entry->size / text_piece_bytes()));
+        files += pieces_of_entry(*entry);
     }
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
     return std::min({cpus, most_workers, files});

@@ -21,39 +21,7 @@ struct LineCounts {
     std::int64_t blank_lines = 0;
 };
 
-enum class LineClass { statement, comment_line, blank_line };
-
-struct LineKind {
-    LineClass line_class;
-    bool commented;  // a statement that holds a ";"
-};
-
-// A whole line; the examined text ends at its first NUL.
-LineKind classify_line(const char* line, std::size_t length);
-
-void count_line(LineCounts& counts, LineKind kind);
 void add_counts(LineCounts& total, const LineCounts& counts);
-
-// What is known of the line being read when a block ends inside it: the line
-// is classified as it streams, never held in memory.
-enum class LinePhase {
-    line_start,  // no byte of the line yet
-    blanks,      // only blanks so far
-    statement,   // a statement without ";" so far, its first NUL not reached
-    settled      // the class is known: the rest of the line is skipped
-};
-
-struct LineScan {
-    LinePhase phase = LinePhase::line_start;
-    LineKind kind{LineClass::blank_line, false};
-};
-
-// The line-by-line counter: counts the lines of the next bytes of a text
-// with every CR dropped, which may end inside a line; count_text_end counts a
-// last line without LF. Files are counted blockwise (vimro/block_classify.h);
-// this one is what the blockwise counts are proved against.
-void count_text(LineScan& scan, std::string_view bytes, LineCounts& counts);
-void count_text_end(LineScan& scan, LineCounts& counts);
 
 // Reads one file through stream and counts every line of it, of any length,
 // once; false when the file could not be opened.

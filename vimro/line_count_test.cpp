@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/testing.h"
+#include "tests/line_by_line_count.h"
 #include "tests/temp_tree.h"
 
 namespace vimro {

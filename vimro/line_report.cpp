@@ -1,6 +1,6 @@
 #include "vimro/line_report.h"
 
-#include <string>
+#include <string_view>
 
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
@@ -28,21 +28,12 @@ const char counts_format[] = " %6lld %6lld %6lld %12lld %4lld\n";
 
 long long wide(std::int64_t count) { return static_cast<long long>(count); }
 
-struct RowText {
-    std::string base;
-    std::string extension;
-};
-
-void print_row(const FileEntry& entry, const LineCounts& counts, RowText& text) {
-    std::string_view name(entry.name);
-    std::size_t dot = name.rfind('.');
-    text.base.assign(name.substr(0, dot));
-    text.extension.assign(dot == std::string_view::npos ? std::string_view()
-                                                        : name.substr(dot + 1));
+void print_row(const FileEntry& entry, const LineCounts& counts) {
+    NameParts parts = split_name(entry.name);
     out_name_field(entry.dir, 25, true);
-    out_name_field(text.base, 8, true);
+    out_name_field(parts.base, 8, true);
     out_write(".", 1);
-    out_name_field(text.extension, 3, true);
+    out_name_field(parts.extension, 3, true);
     out_printf(counts_format, wide(counts.total_lines), wide(counts.statements),
                wide(counts.comment_lines), wide(counts.commented_statements),
                wide(counts.blank_lines));
@@ -59,10 +50,10 @@ void write_header(FormWriter& writer) {
     }
 }
 
-void write_file(FormWriter& writer, const CountedFile& file, RowText& text) {
+void write_file(FormWriter& writer, const CountedFile& file) {
     if (file.counted) {
         if (writer.form == ReportForm::designed) {
-            print_row(*file.entry, file.counts, text);
+            print_row(*file.entry, file.counts);
         } else {
             form_row(writer, *file.entry, file.counts, file.host_path);
         }
@@ -86,7 +77,6 @@ void report_line_counts(const FileList& list, ReportForm form,
                         const std::vector<HostProblem>& walk_problems) {
     FormWriter writer;
     writer.form = form;
-    RowText text;
     write_header(writer);
     for (const HostProblem& problem : walk_problems) {
         form_error(writer, problem.path, problem.reason, problem.kind);
@@ -96,7 +86,7 @@ void report_line_counts(const FileList& list, ReportForm form,
     LineCounts total;
     CountedFile file;
     while (next_counted(counting, file)) {
-        write_file(writer, file, text);
+        write_file(writer, file);
         if (file.counted) add_counts(total, file.counts);
     }
     finish_counting(counting);

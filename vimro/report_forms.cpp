@@ -88,19 +88,6 @@ void append_csv_counts(const LineCounts& counts, std::string& out) {
     }
 }
 
-// The name is judged UTF-8 or not as a whole, then split at its last dot as
-// the designed report splits it; a converted text keeps every dot it had.
-struct NameParts {
-    std::string_view base;
-    std::string_view extension;
-};
-
-NameParts split_name(std::string_view name) {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return NameParts{name, {}};
-    return NameParts{name.substr(0, dot), name.substr(dot + 1)};
-}
-
 void json_row(const FileEntry& entry, const LineCounts& counts, std::string_view host_path,
               std::string& out) {
     std::string name = as_utf8(entry.name);
@@ -157,6 +144,12 @@ void json_end(const FormWriter& writer, const LineCounts& total, std::string& ou
 }
 
 }  // namespace
+
+NameParts split_name(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return NameParts{name, {}};
+    return NameParts{name.substr(0, dot), name.substr(dot + 1)};
+}
 
 ReportForm report_form_named(std::string_view argument) {
     if (argument == "--json") return ReportForm::json;

@@ -39,6 +39,15 @@ struct FormWriter {
 // names it), an error for each host problem of the run (those of the walk
 // first, then each file that could not be opened or whose reading failed),
 // and the total.
+// A name split at its last dot, as the designed report's row shows it and
+// the forms give it. The forms judge the name UTF-8 or not as a whole first:
+// a converted text keeps every dot it had.
+struct NameParts {
+    std::string_view base;
+    std::string_view extension;
+};
+NameParts split_name(std::string_view name);
+
 void form_header(FormWriter& writer);
 void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& counts,
               std::string_view host_path);
