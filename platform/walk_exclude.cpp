@@ -1,19 +1,25 @@
 #include "platform/walk_exclude.h"
 
+#include "platform/dos_text.h"
 #include "platform/process.h"
 #include "platform/wildcard.h"
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+// A "\\" or "/" of the typed text that is no second byte of a character
+// (ソ is 83 5C).
+bool separator_at(std::string_view text, const std::vector<bool>& inside, std::size_t at) {
+    return (text[at] == '\\' || text[at] == '/') && !inside[at];
+}
 
 // The directories the path names, as the DOS search finds them: their
 // entries in the listings above them, which the walk meets them by. Only the
 // directories above are read, never the named one.
 void resolve_path(WalkExclude& exclude) {
     exclude.resolved = true;
-    std::string path = exclude.pattern;
-    while (path.size() > 1 && is_separator(path.back())) path.pop_back();
+    std::string_view path = exclude.pattern;
+    std::vector<bool> inside = inside_characters(path);
+    while (path.size() > 1 && separator_at(path, inside, path.size() - 1)) path.remove_suffix(1);
     TransferArea* previous = get_transfer_area();
     TransferArea area;
     set_transfer_area(&area);
@@ -36,7 +42,10 @@ bool excludes_directory(WalkExclude& exclude, const SearchRecord& entry, EntryPl
 void add_walk_exclude(WalkExcludes& excludes, std::string_view pattern) {
     WalkExclude exclude;
     exclude.pattern.assign(pattern);
-    exclude.is_path = pattern.find_first_of("\\/") != std::string_view::npos;
+    std::vector<bool> inside = inside_characters(pattern);
+    for (std::size_t at = 0; at < pattern.size() && !exclude.is_path; ++at) {
+        exclude.is_path = separator_at(pattern, inside, at);
+    }
     excludes.excludes.push_back(std::move(exclude));
 }
 

@@ -95,6 +95,30 @@ TEST_F(WalkExcludeTest, APathNamesOneDirectory) {
     EXPECT_FALSE(excludes.excludes[1].matched);
 }
 
+// A 0x5C that is the second byte of a Shift-JIS character (ソ is 83 5C) is
+// no separator: the pattern is a name, and a path ending in it keeps it.
+TEST_F(WalkExcludeTest, ASecondByteOfACharacterIsNoSeparator) {
+    SKIP_UNLESS_POSIX("names stored in Shift-JIS");
+    tree.write("\x83\x5c/K.ASM", "");
+    tree.write("SRC/\x83\x5c/L.ASM", "");
+    reset_platform_state();
+    const Seen all = excluded_walk({});
+    Seen without_both;
+    for (const std::string& text : all) {
+        if (text.rfind("\x83\x5c", 0) != 0 && text.rfind("SRC\\\x83\x5c", 0) != 0) {
+            without_both.push_back(text);
+        }
+    }
+    EXPECT_EQ(excluded_walk({"\x83\x5c"}), without_both);
+    EXPECT_FALSE(excludes.excludes[0].is_path);
+    Seen without_src_one;
+    for (const std::string& text : all) {
+        if (text.rfind("SRC\\\x83\x5c", 0) != 0) without_src_one.push_back(text);
+    }
+    EXPECT_EQ(excluded_walk({"SRC\\\x83\x5c"}), without_src_one);
+    EXPECT_TRUE(excludes.excludes[0].matched);
+}
+
 TEST_F(WalkExcludeTest, AnExcludeThatMatchesNothingIsNotedOnce) {
     const Seen all = excluded_walk({});
     EXPECT_EQ(excluded_walk({"NOSUCH", "SRC\\NOSUCH", "A.ASM", "OBJ\\O.ASM"}), all);
