@@ -9,11 +9,11 @@
 #include "platform/char_table.h"
 
 // The bytes that lead a Shift-JIS pair, and those that may follow a lead.
-inline bool is_sjis_lead(unsigned char byte) {
+constexpr bool is_sjis_lead(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-inline bool is_sjis_trail(unsigned char byte) {
+constexpr bool is_sjis_trail(unsigned char byte) {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 

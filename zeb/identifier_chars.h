@@ -43,7 +43,7 @@ constexpr std::array<ByteKind, 256> make_byte_kinds(SourceEncoding encoding) {
             if (b >= 0x80) kinds[b] = ByteKind::lead;
         } else {
             if (b >= 0xA6 && b <= 0xDF) kinds[b] = ByteKind::identifier;  // half-width katakana
-            if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) kinds[b] = ByteKind::lead;
+            if (is_sjis_lead(static_cast<unsigned char>(b))) kinds[b] = ByteKind::lead;
         }
     }
     return kinds;
