@@ -20,6 +20,9 @@ using namespace vimro;
 
 namespace {
 
+// The model's own classes of a whole line.
+enum class LineClass { statement, comment_line, blank_line };
+
 LineClass model_class(const std::string& line, bool& commented) {
     std::string text = line.substr(0, line.find('\0'));
     std::size_t first = text.find_first_not_of(" \t");
