@@ -70,8 +70,10 @@ void report_unreachable(int directory, ListedEntry& entry) {
 }
 
 // Links are system entries whatever they point to: a walk never follows one.
-bool is_returned(int directory, std::size_t index, const ParsedPath& search, unsigned char mask) {
-    ListedEntry& entry = entry_with_status(directory, index);
+bool is_returned(int directory, std::size_t index, const ParsedPath& search, unsigned char mask,
+                 bool names_only) {
+    ListedEntry& entry =
+        names_only ? entry_with_kind(directory, index) : entry_with_status(directory, index);
     bool wanted = entry.kind == EntryKind::file ||
                   (entry.kind == EntryKind::directory && (mask & attribute_directory) != 0);
     if (!wanted) return false;
@@ -97,7 +99,7 @@ void take_snapshot(int directory, const ParsedPath& search, unsigned char mask,
         if (!every_name && !(may_match(search.last, name) && dos_match(search.last, name))) {
             continue;
         }
-        if (is_returned(directory, i, search, mask)) {
+        if (is_returned(directory, i, search, mask, area.names_only)) {
             area.found.push_back(static_cast<std::uint32_t>(i));
         }
     }
@@ -116,7 +118,11 @@ bool deliver_next(TransferArea& area) {
         return false;
     }
     std::size_t at = area.next++;
-    if (at < area.dots) {
+    if (at < area.dots && area.names_only) {
+        area.record = SearchRecord();
+        area.record.name = at == 0 ? "." : "..";
+        area.record.attribute = attribute_directory;
+    } else if (at < area.dots) {
         SearchRecord dot, dot_dot;
         if (!dot_records(area.directory, dot, dot_dot)) return deliver_next(area);
         area.record = at == 0 ? dot : dot_dot;

@@ -19,6 +19,10 @@ struct TransferArea {
     std::size_t dots = 0;
     std::vector<std::uint32_t> found;
     std::size_t next = 0;
+    // Set by a caller that takes the found entries' names and kinds alone: a
+    // record may then hold no size, time or attribute other than directory
+    // or archive, and no status is asked of the host that the listing answers.
+    bool names_only = false;
     ~TransferArea();
 };
 

@@ -70,7 +70,7 @@ Lookup enter_directory(int& directory, std::string_view component) {
     if (!find_listed_entry(directory, component, index)) {
         return is_listed(directory) ? Lookup::missing : Lookup::refused;
     }
-    ListedEntry& entry = entry_with_status(directory, index);
+    ListedEntry& entry = entry_with_kind(directory, index);
     bool host_link = entry.kind == EntryKind::link && in_host_tree(directory);
     if (entry.kind != EntryKind::directory && !host_link) return Lookup::missing;
     directory = child_directory(directory, index, host_link);

@@ -18,6 +18,7 @@ void enter(Walk& walk, const WalkLevel& level, const std::string& name) {
     text += walk.spelling.trailer;
     walk.levels.emplace_back();
     walk.levels.back().directory_text = std::move(text);
+    walk.levels.back().area.names_only = true;
 }
 
 bool is_subdirectory(const SearchRecord& record) {
@@ -72,6 +73,7 @@ void walk_start(Walk& walk, std::string_view directory_text, std::string_view fi
     walk.result_held = false;
     walk.levels.emplace_back();
     walk.levels.back().directory_text.assign(directory_text);
+    walk.levels.back().area.names_only = true;
 }
 
 bool walk_next(Walk& walk) {

@@ -192,9 +192,7 @@ struct OwnOutput {
     ino_t inode = 0;
 };
 
-// The program's own standard output, when it is a file, is never found: a
-// listing redirected into the directory it lists must not read itself.
-bool is_own_output(const struct stat& status) {
+const OwnOutput& own_output() {
     static OwnOutput output = [] {
         OwnOutput o;
         struct stat s;
@@ -202,6 +200,13 @@ bool is_own_output(const struct stat& status) {
             o = OwnOutput{true, s.st_dev, s.st_ino};
         return o;
     }();
+    return output;
+}
+
+// The program's own standard output, when it is a file, is never found: a
+// listing redirected into the directory it lists must not read itself.
+bool is_own_output(const struct stat& status) {
+    const OwnOutput& output = own_output();
     return output.known && status.st_dev == output.device && status.st_ino == output.inode;
 }
 
@@ -260,6 +265,7 @@ bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
         ListedEntry listed;
         listed.record.name.assign(name.data(), name.size());
         listed.kind = kind_of(entry->d_type);
+        listed.serial = static_cast<std::uint64_t>(entry->d_ino);
         entries.push_back(std::move(listed));
         errno = 0;
     }
@@ -288,6 +294,15 @@ void take_host_status(int directory, ListedEntry& entry) {
     }
     entry.kind = kind_of(status);
     fill_record(entry.record, status);
+}
+
+// A file whose inode number is not that of the own output cannot be it; one
+// whose number is asks for its status, which has the device too.
+bool listing_gives_kind(const ListedEntry& entry) {
+    if (entry.kind == EntryKind::directory) return true;
+    if (entry.kind != EntryKind::file) return false;
+    const OwnOutput& output = own_output();
+    return !output.known || entry.serial != static_cast<std::uint64_t>(output.inode);
 }
 
 bool host_directory_record(int directory, bool parent, SearchRecord& record) {

@@ -189,6 +189,10 @@ void take_host_status(int directory, ListedEntry& entry) {
     if (is_own_output(path + name)) entry.kind = EntryKind::system;
 }
 
+// The listing gave every status already; a file's own-output check is taken
+// with it.
+bool listing_gives_kind(const ListedEntry&) { return false; }
+
 bool host_directory_record(int directory, bool parent, SearchRecord& record) {
     std::wstring path = wide_directory_path(directory);
     if (parent) path = parent_path(path);

@@ -124,6 +124,14 @@ ListedEntry& entry_with_status(int directory, std::size_t index) {
     return entry;
 }
 
+ListedEntry& entry_with_kind(int directory, std::size_t index) {
+    ListedEntry& entry = at(directory).entries[index];
+    if (entry.status_known || !listing_gives_kind(entry)) return entry_with_status(directory, index);
+    entry.record.attribute =
+        entry.kind == EntryKind::directory ? attribute_directory : attribute_archive;
+    return entry;
+}
+
 // A directory's own record is that of its entry in the listing above, which a
 // walk has taken already; a root, or a directory reached through a link, asks
 // the host once.

@@ -22,6 +22,7 @@ struct ListedEntry {
     bool reported = false;    // as a name no DOS path can carry
     bool unholdable = false;  // Windows: code page 932 cannot hold it ("?" stands in)
     int child = -1;           // the directory it leads to, once resolved
+    std::uint64_t serial = 0;  // POSIX: the inode number the listing gave
 };
 
 // One directory met in the run.
@@ -96,6 +97,14 @@ bool was_searched(int directory);
 // Takes the status of the entry when it has none yet: a link is a link, whatever
 // it points to; the program's own output file is a system entry.
 ListedEntry& entry_with_status(int directory, std::size_t index);
+
+// Enough for a search whose caller takes names and kinds alone: an entry whose
+// kind the listing gave (and that cannot be the program's own output) is asked
+// for no status, and its record holds its name and the attribute of its kind.
+ListedEntry& entry_with_kind(int directory, std::size_t index);
+// The host's part: true when the listing's kind is the entry's, as its status
+// would give it.
+bool listing_gives_kind(const ListedEntry& entry);
 
 // The records of "." and ".." for a directory that is no root.
 bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
