@@ -1,7 +1,6 @@
 #include "vimro/counted_files.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <mutex>
 
 #include "platform/process.h"
@@ -11,80 +10,82 @@ namespace vimro {
 namespace {
 
 constexpr std::size_t most_workers = 16;
-constexpr std::size_t slots_per_worker = 4;
-// A file this small (by the size the walk found) is counted here, at once: a
-// worker would take longer to hear of it than to count it.
-constexpr std::uint32_t small_file_bytes = 8 * 1024;
-// One more worker is woken only when each awake one has a few files waiting:
-// a small file is counted faster than a sleeping thread wakes.
-constexpr std::size_t files_per_wake = 4;
+// A batch is a few small files, of one directory or several: a thread takes
+// it in one look at the lock, and a directory of many files is still shared
+// among the threads.
+constexpr std::size_t batch_files = 64;
+constexpr std::size_t batches_per_worker = 4;
+constexpr std::size_t chunk_files = 512;
+constexpr std::size_t batches_per_wake = 2;
 // A file of at least this many pieces is cut for every thread: a smaller one is
 // read by one thread faster than others hear of its pieces.
 constexpr std::uint64_t fewest_pieces = 2;
 
-CountSlot& slot_of(FileCounting& count, std::size_t file) {
-    return count.slots[file % count.slots.size()];
+FoundFile& file_at(FileCounting& count, std::size_t place) {
+    return count.chunks[place / chunk_files][place % chunk_files];
 }
 
-// The next opened file in list order that no thread counts yet, taken under
-// the lock; nullptr when there is none.
-CountSlot* take_opened(FileCounting& count) {
-    while (count.taken < count.opened && slot_of(count, count.taken).state != SlotState::opened) {
-        ++count.taken;
+std::size_t pieces_of_size(std::uint64_t size) {
+    return static_cast<std::size_t>(std::max<std::uint64_t>(1, size / text_piece_bytes()));
+}
+
+// Under the lock: the oldest batch that waits for a thread.
+bool take_waiting(FileCounting& count, FileBatch& batch) {
+    if (count.waiting_count == 0) return false;
+    batch = count.waiting[count.waiting_first];
+    count.waiting_first = (count.waiting_first + 1) % count.waiting.size();
+    --count.waiting_count;
+    ++count.batches_running;
+    return true;
+}
+
+// Any thread: one user of the directory is done with it; the last lets its
+// descriptor go.
+void let_directory_go(FileCounting& count, HeldDirectory& directory) {
+    if (directory.users.fetch_sub(1) != 1 || !directory.held) return;
+    release_found_directory(directory.directory);
+    directory.held = false;
+    count.held.fetch_sub(1);
+}
+
+// Each directory whose files a batch holds, once: a batch's files stand in
+// runs of one directory.
+template <class Each>
+void each_directory_of(const FileBatch& batch, Each each) {
+    for (std::size_t i = 0; i < batch.count; ++i) {
+        if (i == 0 || batch.first[i].directory != batch.first[i - 1].directory) {
+            each(*batch.first[i].directory);
+        }
     }
-    if (count.taken == count.opened) return nullptr;
-    CountSlot& slot = slot_of(count, count.taken++);
-    slot.state = SlotState::taken;
-    return &slot;
 }
 
-// What the report names a file by and why it was not read, once its stream
-// is done with them.
-void keep_names(CountSlot& slot, const std::string& host_path, const std::string& reason) {
-    slot.host_path.assign(host_path);
-    slot.reason.assign(reason);
-}
-
-// A piece of a cut file that no thread counts yet, taken under the lock; the
-// oldest file's first, since the rows wait for it.
-bool take_piece(FileCounting& count, CountSlot*& cut, std::size_t& piece) {
+// Under the lock: a piece of a cut file that no thread counts yet.
+bool take_piece(FileCounting& count, CutFile*& cut, std::size_t& piece) {
     if (count.cut_files == 0) return false;
-    for (std::size_t file = count.handed; file < count.opened; ++file) {
-        CountSlot& slot = slot_of(count, file);
-        if (slot.source == nullptr || slot.pieces_given == slot.pieces.size()) continue;
-        cut = &slot;
-        piece = slot.pieces_given++;
-        if (slot.pieces_given == slot.pieces.size()) --count.cut_files;
+    for (CutFile& file : count.cuts) {
+        if (file.source == nullptr || file.given == file.pieces.size()) continue;
+        cut = &file;
+        piece = file.given++;
+        if (file.given == file.pieces.size()) --count.cut_files;
         return true;
     }
     return false;
 }
 
-// Counts a taken piece without the lock, read into reader's block; false when
-// this thread ran out of memory for that block.
-bool count_taken_piece(FileCounting& count, CountSlot& slot, std::size_t piece, TextStream& reader,
+// Counts a taken piece without the lock, read into reader's block.
+void count_taken_piece(FileCounting& count, CutFile& cut, std::size_t piece, TextStream& reader,
                        std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     std::uint64_t piece_bytes = text_piece_bytes();
     std::uint64_t begin = piece * piece_bytes;
-    std::uint64_t end = piece + 1 == slot.pieces.size() ? to_the_end : begin + piece_bytes;
+    std::uint64_t end = piece + 1 == cut.pieces.size() ? to_the_end : begin + piece_bytes;
     PieceResult result;
-    bool done = run_unless_out_of_memory([&] {
-        result.read = count_piece(reader, *slot.source, begin, end, result.counts, result.ended);
+    run_unless_out_of_memory([&] {
+        result.read = count_piece(reader, *cut.source, begin, end, result.counts, result.ended);
     });
     lock.lock();
-    slot.pieces[piece] = result;
-    if (++slot.pieces_counted == slot.pieces.size()) count.pieces_counted.notify_all();
-    return done;
-}
-
-// What a file of entry's size is cut into when threads count it.
-std::size_t pieces_of_entry(const FileEntry& entry) {
-    return static_cast<std::size_t>(std::max<std::uint64_t>(1, entry.size / text_piece_bytes()));
-}
-
-std::size_t pieces_of(const FileCounting& count, const CountSlot& slot) {
-    return count.threads.empty() ? 1 : pieces_of_entry(*slot.entry);
+    cut.pieces[piece] = result;
+    if (++cut.counted == cut.pieces.size()) count.pieces_counted.notify_all();
 }
 
 // The counts of the pieces in file order, up to the one whose text ended;
@@ -98,88 +99,145 @@ bool add_pieces(const std::vector<PieceResult>& pieces, LineCounts& counts) {
     return true;
 }
 
+void start_more_workers(FileCounting& count);
+
 // A large file, cut into pieces at LF boundaries that every thread counts,
-// this one too, and the counts added in file order. A piece that could not be
-// read or had no memory hands the file back, to be counted again as a whole
-// in its turn by the calling thread, which reports what it meets then.
-void count_cut_file(FileCounting& count, CountSlot& slot, std::size_t pieces, TextStream& stream,
-                    std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
-    text_start(stream, slot.file, LineEnds::keep_every_byte);
-    bool done = run_unless_out_of_memory([&] {
-        reserve_counting_block(stream);
-        slot.pieces.assign(pieces, PieceResult());
-    });
-    lock.lock();
-    if (done) {
-        slot.source = &stream;
-        slot.pieces_given = 0;
-        slot.pieces_counted = 0;
-        ++count.cut_files;
-        count.signal.work_ready.notify_all();
-        count.signal.work_done.notify_one();
-        while (slot.pieces_given < slot.pieces.size()) {
-            std::size_t piece = slot.pieces_given++;
-            if (slot.pieces_given == slot.pieces.size()) --count.cut_files;
-            count_taken_piece(count, slot, piece, stream, lock);
-        }
-        while (slot.pieces_counted < slot.pieces.size()) count.pieces_counted.wait(lock);
-        slot.source = nullptr;
+// this one too, and the counts added in file order. False when a piece could
+// not be read: the file is then counted again as a whole in its row's turn,
+// which reports what it meets. Memory running out unwinds before the pieces
+// are offered.
+bool count_cut_file(FileCounting& count, OpenedFile& file, std::size_t pieces, TextStream& stream,
+                    LineCounts& counts, std::string& reason) {
+    text_start(stream, file, LineEnds::keep_every_byte);
+    reserve_counting_block(stream);
+    std::vector<PieceResult> results(pieces);
+    std::unique_lock<std::mutex> lock(count.signal.lock);
+    // Each thread cuts one file at a time, and there is a place for each.
+    CutFile& cut = *std::find_if(count.cuts.begin(), count.cuts.end(),
+                                 [](const CutFile& c) { return !c.in_use; });
+    cut.in_use = true;
+    cut.pieces.swap(results);
+    cut.given = 0;
+    cut.counted = 0;
+    cut.source = &stream;
+    ++count.cut_files;
+    ++count.cuts_running;
+    count.signal.work_ready.notify_all();
+    count.signal.work_done.notify_one();
+    if (!on_worker_thread()) {
+        // The calling thread cut it: it starts the workers that help.
+        lock.unlock();
+        start_more_workers(count);
+        lock.lock();
     }
+    while (cut.given < cut.pieces.size()) {
+        std::size_t piece = cut.given++;
+        if (cut.given == cut.pieces.size()) --count.cut_files;
+        count_taken_piece(count, cut, piece, stream, lock);
+    }
+    while (cut.counted < cut.pieces.size()) count.pieces_counted.wait(lock);
+    cut.source = nullptr;
+    cut.pieces.swap(results);
+    cut.in_use = false;
+    --count.cuts_running;
+    count.signal.work_done.notify_one();
     lock.unlock();
-    LineCounts counts;
-    done = done && add_pieces(slot.pieces, counts) &&
-           run_unless_out_of_memory([&] { keep_names(slot, stream.name, stream.problem); });
+    bool read = add_pieces(results, counts);
+    reason = stream.problem;
     text_close(stream);
-    lock.lock();
-    slot.counts = counts;
-    slot.state = done ? SlotState::counted : SlotState::handed_back;
+    return read;
 }
 
-// Counts a taken file without the lock, its problems held in the slot. Out of
-// memory, the file is handed back, closed, to be opened and counted again in
-// its turn by the calling thread: false.
-bool count_taken(FileCounting& count, CountSlot& slot, TextStream& stream,
-                 std::unique_lock<std::mutex>& lock) {
-    std::size_t pieces = pieces_of(count, slot);
-    if (pieces >= fewest_pieces) {
-        count_cut_file(count, slot, pieces, stream, lock);
-        return true;
-    }
-    lock.unlock();
-    bool counted = false;
-    hold_host_problems(&slot.problems);
+// Opens and counts one found file without the lock, its problems kept for
+// its row. A file left to be counted by its path keeps none: that try
+// reports its own.
+FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream) {
+    std::string lines;
+    std::string reason;
+    FileState state = FileState::by_path;
+    OpenedFile file;
+    hold_host_problems(&lines);
     bool done = run_unless_out_of_memory([&] {
-        counted = count_opened_file(stream, slot.file, slot.counts);
-        keep_names(slot, stream.name, stream.problem);
+        std::uint64_t size = 0;
+        bool opened = open_found_file(found.directory->directory, found.entry->name, file, size);
+        if (file.short_of_handles) return;
+        if (!opened) {
+            state = FileState::not_counted;
+            reason = file.problem;
+            return;
+        }
+        // Cut only where other threads can count pieces (the places for cut
+        // files are made with the first worker).
+        std::size_t pieces = count.cuts.empty() ? 1 : pieces_of_size(size);
+        if (pieces >= fewest_pieces) {
+            bool read = count_cut_file(count, file, pieces, stream, found.counts, reason);
+            state = read ? FileState::counted : FileState::by_path;
+            return;
+        }
+        state = count_opened_file(stream, file, found.counts) ? FileState::counted
+                                                               : FileState::not_counted;
+        reason = stream.problem;
     });
     hold_host_problems(nullptr);
-    if (!done) text_close(stream);
-    lock.lock();
-    slot.state = !done     ? SlotState::handed_back
-                 : counted ? SlotState::counted
-                           : SlotState::not_counted;
-    return done;
+    if (!done) {
+        // The file's descriptor is closed with the stream, whichever holds it.
+        if (file.handle != -1) text_start(stream, file, LineEnds::keep_every_byte);
+        text_close(stream);
+        found.counts = LineCounts();
+        return FileState::by_path;
+    }
+    if (state == FileState::by_path) {
+        found.counts = LineCounts();
+        return state;
+    }
+    if (!lines.empty() || !reason.empty()) {
+        done = run_unless_out_of_memory([&] {
+            found.problems = std::make_unique<FileProblems>();
+            found.problems->lines = std::move(lines);
+            found.problems->reason = std::move(reason);
+        });
+        if (!done) return FileState::by_path;
+    }
+    return state;
 }
 
-// A worker's life: the next opened file in list order, counted; a worker
-// out of memory stops, and its block is freed for the others.
-void count_for_main_thread(FileCounting& count) {
+// Counts a taken batch without the lock, and tells its files' states under it.
+void count_batch(FileCounting& count, const FileBatch& batch, TextStream& stream,
+                 std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    FileState states[batch_files];
+    for (std::size_t i = 0; i < batch.count; ++i) {
+        states[i] = count_found(count, batch.first[i], stream);
+    }
+    lock.lock();
+    for (std::size_t i = 0; i < batch.count; ++i) batch.first[i].state = states[i];
+    --count.batches_running;
+    each_directory_of(batch, [&](HeldDirectory& directory) { let_directory_go(count, directory); });
+    count.signal.work_done.notify_one();
+}
+
+// Under the lock, on any thread: a piece or a batch counted; false when there
+// was none.
+bool count_some(FileCounting& count, TextStream& stream, std::unique_lock<std::mutex>& lock) {
+    CutFile* cut = nullptr;
+    std::size_t piece = 0;
+    if (take_piece(count, cut, piece)) {
+        count_taken_piece(count, *cut, piece, stream, lock);
+        return true;
+    }
+    FileBatch batch;
+    if (take_waiting(count, batch)) {
+        count_batch(count, batch, stream, lock);
+        return true;
+    }
+    return false;
+}
+
+void work_for_main_thread(FileCounting& count) {
     TextStream stream;  // one block for every file this worker reads
     std::unique_lock<std::mutex> lock(count.signal.lock);
     for (;;) {
-        CountSlot* cut = nullptr;
-        std::size_t piece = 0;
-        if (take_piece(count, cut, piece)) {
-            if (!count_taken_piece(count, *cut, piece, stream, lock)) return;
-            continue;
-        }
-        if (CountSlot* slot = take_opened(count)) {
-            bool done = count_taken(count, *slot, stream, lock);
-            count.signal.work_done.notify_one();
-            if (!done) return;
-            continue;
-        }
+        if (count_some(count, stream, lock)) continue;
         if (count.finished) return;
         ++count.sleeping;
         count.signal.work_ready.wait(lock);
@@ -187,134 +245,206 @@ void count_for_main_thread(FileCounting& count) {
     }
 }
 
-// Keeps every slot busy: the files are opened here, in list order, so that the
-// directory caches stay on this thread and the open problems keep their order;
-// a small one is counted here too. A file that finds no descriptor free is
-// handed back at once, and no file after it is opened until it has been
-// counted in its turn, once the files before it are closed.
-void open_ahead(FileCounting& count) {
-    while (!count.short_of_handles && count.opened < count.total &&
-           count.opened - count.handed < count.slots.size()) {
-        CountSlot& slot = slot_of(count, count.opened);
-        slot.entry = count.next_entry;
-        count.next_entry = count.next_entry->next;
-        slot.problems.clear();
-        slot.counts = LineCounts();
-        file_entry_path(*slot.entry, count.path);
-        hold_host_problems(&slot.problems);
-        bool opened =
-            text_open_file(slot.file, count.path, WhenMissing::report, WhenShort::give_back);
-        SlotState state = opened ? SlotState::opened : SlotState::not_counted;
-        if (!opened) keep_names(slot, slot.file.name, slot.file.problem);
-        if (slot.file.short_of_handles) {
-            state = SlotState::handed_back;
-            count.short_of_handles = true;
+// Starts workers up to threads in all. What they share is made with the
+// first, so that a run whose memory allows no worker needs no more than one
+// that counts alone.
+void start_workers_up_to(FileCounting& count, std::size_t threads) {
+    // Without the memory for more, the workers that started count.
+    run_unless_out_of_memory([&] {
+        if (count.threads.empty()) {
+            count.waiting.resize(count.most_threads * batches_per_worker);
+            count.cuts.resize(count.most_threads + 1);
         }
-        if (opened && slot.entry->size < small_file_bytes) {
-            bool counted = count_opened_file(count.stream, slot.file, slot.counts);
-            keep_names(slot, count.stream.name, count.stream.problem);
-            state = counted ? SlotState::counted : SlotState::not_counted;
+        start_workers(count.signal, count.threads, threads,
+                      [&count] { work_for_main_thread(count); });
+    });
+}
+
+// Workers start as there is work for them: the first with the first batch,
+// one more each time batches pile up while none is idle. So no more start
+// than keep up with the walk, and few wait to be woken.
+void start_worker_if_wanted(FileCounting& count, bool piling_up) {
+    if (count.threads.size() >= count.most_threads || count.no_more_threads) return;
+    if (!count.threads.empty() && !piling_up) return;
+    std::size_t before = count.threads.size();
+    start_workers_up_to(count, before + 1);
+    if (count.threads.size() == before) count.no_more_threads = true;
+}
+
+// A large file is being cut: every worker the host allows helps. On the
+// calling thread alone.
+void start_more_workers(FileCounting& count) {
+    if (count.no_more_threads) return;
+    start_workers_up_to(count, count.most_threads);
+    if (count.threads.size() < count.most_threads) count.no_more_threads = true;
+}
+
+// Gives the batch being filled to the threads; with none, counts it here.
+void hand_over(FileCounting& count) {
+    FileBatch batch = count.filling;
+    count.filling = FileBatch();
+    if (batch.count == 0) return;
+    if (count.threads.empty()) start_worker_if_wanted(count, false);
+    std::unique_lock<std::mutex> lock(count.signal.lock);
+    if (count.threads.empty()) {
+        ++count.batches_running;
+        count_batch(count, batch, count.stream, lock);
+        return;
+    }
+    // Every place taken: the oldest is counted here, so the walk never waits.
+    while (count.waiting_count == count.waiting.size()) {
+        FileBatch oldest;
+        take_waiting(count, oldest);
+        count_batch(count, oldest, count.stream, lock);
+    }
+    count.waiting[(count.waiting_first + count.waiting_count) % count.waiting.size()] = batch;
+    ++count.waiting_count;
+    // A sleeping worker is woken only once batches pile up: waking one costs
+    // this thread, which the walk waits for, more than a batch takes to count.
+    bool piling_up = count.waiting_count >= batches_per_wake;
+    if (count.sleeping > 0 && piling_up) count.signal.work_ready.notify_one();
+    bool none_idle = count.sleeping == 0;
+    lock.unlock();
+    start_worker_if_wanted(count, piling_up && none_idle);
+}
+
+// The directory whose files the walk now finds, held when a descriptor can be
+// spared for it: when every one is taken, batches are counted here until one
+// is let go.
+void start_found_directory(FileCounting& count, const TransferArea& area) {
+    HeldDirectory& directory = count.directories.emplace_back();
+    directory.users = 1;
+    count.finding = &directory;
+    if (count.most_held == 0) return;
+    if (count.held >= count.most_held) {
+        // The batch being filled may hold one of them.
+        hand_over(count);
+        std::unique_lock<std::mutex> lock(count.signal.lock);
+        while (count.held >= count.most_held) {
+            if (!count_some(count, count.stream, lock)) count.signal.work_done.wait(lock);
         }
-        hold_host_problems(nullptr);
-        std::lock_guard<std::mutex> hold(count.signal.lock);
-        slot.state = state;
-        ++count.opened;
-        std::size_t busy = count.threads.size() - count.sleeping;
-        if (state == SlotState::opened && count.sleeping > 0 &&
-            count.opened - count.taken >= files_per_wake * (busy + 1)) {
-            count.signal.work_ready.notify_one();
-        }
+    }
+    if (!hold_found_directory(area, directory.directory)) return;
+    directory.held = true;
+    ++count.held;
+}
+
+// Under the lock, on the calling thread: waits until no other thread holds a
+// file, counting what waits meanwhile.
+void wait_until_idle(FileCounting& count, std::unique_lock<std::mutex>& lock) {
+    while (count.waiting_count > 0 || count.batches_running > 0 || count.cuts_running > 0) {
+        if (!count_some(count, count.stream, lock)) count.signal.work_done.wait(lock);
     }
 }
 
-// A file handed back, opened and counted here in its turn as on one thread:
-// every file before it is closed by now, and none after it is opened when it
-// was handed back for want of a descriptor. Its problems are those of this
-// try alone.
-void count_handed_back(FileCounting& count, CountSlot& slot, std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
-    slot.problems.clear();
-    slot.counts = LineCounts();
-    file_entry_path(*slot.entry, count.path);
-    hold_host_problems(&slot.problems);
-    bool counted = count_file_lines(count.path.c_str(), count.stream, slot.counts);
-    keep_names(slot, count.stream.name, count.stream.problem);
-    hold_host_problems(nullptr);
-    lock.lock();
-    slot.state = counted ? SlotState::counted : SlotState::not_counted;
-    count.short_of_handles = false;
+// Under the lock: waits for the file, counting what waits meanwhile; its
+// state. A file left to be counted by its path waits until no other thread
+// holds a file, so that descriptors are free for it.
+FileState wait_for(FileCounting& count, FoundFile& found, std::unique_lock<std::mutex>& lock) {
+    while (found.state == FileState::waiting && !count.signal.out_of_memory) {
+        if (count.cut_files > 0 && count.threads.size() < count.most_threads &&
+            !count.no_more_threads) {
+            lock.unlock();
+            start_more_workers(count);
+            lock.lock();
+            continue;
+        }
+        if (!count_some(count, count.stream, lock)) count.signal.work_done.wait(lock);
+    }
+    if (count.signal.out_of_memory) {
+        lock.unlock();
+        end_out_of_memory();
+    }
+    if (found.state == FileState::by_path) wait_until_idle(count, lock);
+    return found.state;
+}
+
+// A file counted here by its path, in its row's turn, as on one thread.
+void count_by_path(FileCounting& count, const FileEntry& entry, CountedFile& file) {
+    file_entry_path(entry, count.path);
+    file.counts = LineCounts();
+    file.counted = count_file_lines(count.path.c_str(), count.stream, file.counts);
+    count.row_path.assign(count.stream.name);
+    file.host_path = count.row_path;
+    file.reason = count.stream.problem;
 }
 
 }  // namespace
 
-std::size_t counting_workers(const FileList& list) {
-    // A large file is as many files as the pieces it is cut into.
-    std::size_t files = 0;
-    for (const FileEntry* entry = list.head->next; entry->next != nullptr && files < most_workers;
-         entry = entry->next) {
-        files += pieces_of_entry(*entry);
-    }
-    std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
-    return std::min({cpus, most_workers, files});
-}
-
-void start_counting(FileCounting& count, const FileList& list) {
-    count.next_entry = list.head->next;
-    for (const FileEntry* entry = count.next_entry; entry->next != nullptr; entry = entry->next) {
-        ++count.total;
-    }
-    std::size_t workers = counting_workers(list);
+void start_counting(FileCounting& count) {
     // What this thread needs to count alone is taken before the workers start,
-    // so that it can count every file that they hand back.
+    // so that it can count every file that they leave to it.
     reserve_counting_block(count.stream);
     take_room_to_unwind();
-    if (workers >= 2) {
-        // Without the memory for all of them, the workers that started count.
-        run_unless_out_of_memory([&] {
-            count.slots.resize(workers * slots_per_worker);
-            start_workers(count.signal, count.threads, workers,
-                          [&count] { count_for_main_thread(count); });
-        });
+    std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
+    std::size_t workers = std::min({cpus, most_workers, files_to_hold_open()});
+    count.most_held = found_directories_to_hold();
+    if (workers >= 2) count.most_threads = workers;
+}
+
+void count_found_file(FileCounting& count, const TransferArea& area, FileEntry& entry) {
+    if (count.finding == nullptr) start_found_directory(count, area);
+    if (count.found % chunk_files == 0) {
+        // A batch never spans two chunks.
+        hand_over(count);
+        count.chunks.push_back(std::make_unique<FoundFile[]>(chunk_files));
     }
-    // Alone, one file is open at a time, as when nothing ran beside this thread.
-    if (count.threads.empty()) count.slots.resize(1);
+    FoundFile& found = file_at(count, count.found);
+    found.entry = &entry;
+    found.directory = count.finding;
+    entry.place = static_cast<std::uint32_t>(count.found++);
+    if (!count.finding->held) {
+        found.state = FileState::by_path;
+        return;
+    }
+    FileBatch& batch = count.filling;
+    if (batch.count == 0) batch.first = &found;
+    if (batch.count == 0 || batch.first[batch.count - 1].directory != count.finding) {
+        ++count.finding->users;
+    }
+    if (++batch.count == batch_files) hand_over(count);
+}
+
+void end_found_directory(FileCounting& count) {
+    if (count.finding == nullptr) return;
+    let_directory_go(count, *count.finding);
+    count.finding = nullptr;
+}
+
+void start_rows(FileCounting& count, const FileList& list) {
+    end_found_directory(count);
+    hand_over(count);
+    count.next_entry = list.head->next;
 }
 
 bool next_counted(FileCounting& count, CountedFile& file) {
-    if (count.handed == count.total) return false;
-    open_ahead(count);
-    CountSlot& slot = slot_of(count, count.handed);
+    const FileEntry* entry = count.next_entry;
+    if (entry == nullptr || entry->next == nullptr) return false;
+    count.next_entry = entry->next;
+    file.entry = entry;
+    FoundFile* found = entry->place == no_place ? nullptr : &file_at(count, entry->place);
+    FileState state = FileState::by_path;
     {
         std::unique_lock<std::mutex> lock(count.signal.lock);
-        // While the file is not counted this thread counts the next one that
-        // waits, rather than sleep: it waits only for files being counted.
-        while (slot.state != SlotState::counted && slot.state != SlotState::not_counted &&
-               slot.state != SlotState::handed_back && !count.signal.out_of_memory) {
-            CountSlot* cut = nullptr;
-            std::size_t piece = 0;
-            if (take_piece(count, cut, piece)) {
-                count_taken_piece(count, *cut, piece, count.stream, lock);
-            } else if (CountSlot* next = take_opened(count)) {
-                count_taken(count, *next, count.stream, lock);
-            } else {
-                count.signal.work_done.wait(lock);
-            }
+        if (found != nullptr) {
+            state = wait_for(count, *found, lock);
+        } else {
+            wait_until_idle(count, lock);
         }
-        if (count.signal.out_of_memory) {
-            lock.unlock();
-            end_out_of_memory();
-        }
-        if (slot.state == SlotState::handed_back) count_handed_back(count, slot, lock);
-        file.counted = slot.state == SlotState::counted;
-        slot.state = SlotState::free;
-        ++count.handed;
-        count.taken = std::max(count.taken, count.handed);
     }
-    if (!slot.problems.empty()) write_held_problems(slot.problems);
-    file.entry = slot.entry;
-    file.counts = slot.counts;
-    file.host_path = slot.host_path;
-    file.reason = slot.reason;
+    if (state == FileState::by_path) {
+        count_by_path(count, *entry, file);
+        return true;
+    }
+    if (found->problems && !found->problems->lines.empty()) {
+        write_held_problems(found->problems->lines);
+    }
+    file.counted = state == FileState::counted;
+    file.counts = found->counts;
+    count.row_path.assign(found->directory->directory.shown);
+    count.row_path += entry->name;
+    file.host_path = count.row_path;
+    file.reason = found->problems ? std::string_view(found->problems->reason) : std::string_view();
     return true;
 }
 

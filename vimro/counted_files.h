@@ -1,19 +1,28 @@
-// The files of the list counted one after another in list order: on worker
-// threads where the host gives them, the calling thread opening every file and
-// taking the counts back in that order; else on the calling thread alone. A
-// large file is cut into pieces that every thread counts at once. A
-// file that a worker has no memory for, or that finds no descriptor free while
-// others are open, is counted by the calling thread in its turn. The caller
+// The found files counted while the walk goes on, in the order it found them:
+// a directory's files together, opened by their names in the directory the
+// search held, on worker threads where the host gives them (else on the
+// walking thread, as each directory's files are found). The rows then take
+// them in list order, each file's counts held until its row. A large file is
+// cut into pieces that every thread counts at once. A file that could not be
+// opened for want of descriptors, that a worker had no memory for, or whose
+// directory could not be held, is opened by its path and counted in its row's
+// turn by the calling thread, once no other thread holds a file. The caller
 // sees the same files, counts and problems, in the same order, either way.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/dir_search.h"
+#include "platform/found_directory.h"
 #include "platform/text_stream.h"
 #include "platform/worker_threads.h"
 #include "vimro/file_list.h"
@@ -21,9 +30,38 @@
 
 namespace vimro {
 
-// handed_back: a worker out of memory, or an open short of descriptors, left
-// the file to the calling thread, which opens and counts it in its turn.
-enum class SlotState { free, opened, taken, counted, not_counted, handed_back };
+// by_path: to be opened by its path and counted in its row's turn.
+enum class FileState : unsigned char { waiting, counted, not_counted, by_path };
+
+// What a thread met with a file besides its counts; made only for a file that
+// met something.
+struct FileProblems {
+    std::string lines;   // for standard error, written at its row
+    std::string reason;  // of a failed open or read; empty when none was learned
+};
+
+struct HeldDirectory {
+    FoundDirectory directory;
+    bool held = false;
+    // The batches holding its files not yet counted, and one while its files
+    // are still being found: the last to let go releases it.
+    std::atomic<std::size_t> users{0};
+};
+
+// One found file, at its place in the order of the walk.
+struct FoundFile {
+    const FileEntry* entry = nullptr;
+    HeldDirectory* directory = nullptr;
+    LineCounts counts;
+    std::unique_ptr<FileProblems> problems;
+    FileState state = FileState::waiting;
+};
+
+// A few found files, one directory's or several, handed to a thread together.
+struct FileBatch {
+    FoundFile* first = nullptr;
+    std::size_t count = 0;
+};
 
 // A piece of a cut file as a thread counted it; not read: a read failed, or
 // memory ran out.
@@ -33,39 +71,44 @@ struct PieceResult {
     bool read = false;
 };
 
-// One file on its way: opened by the calling thread (its problems held here),
-// counted by a worker or by the calling thread, handed back.
-struct CountSlot {
-    const FileEntry* entry = nullptr;
-    OpenedFile file;
-    std::string problems;   // the lines for standard error, written at the hand-back
-    std::string host_path;  // the path as the host names it, set by a failure too
-    std::string reason;     // of a failed open or read; empty when none, or none was learned
-    LineCounts counts;
-    SlotState state = SlotState::free;
-    // A large file cut into pieces: the stream of the thread that took it,
-    // which every thread reads its pieces from, and each piece's counts.
+// A large file being counted in pieces: the stream of the thread that cut it,
+// which every thread reads its pieces from, and each piece's counts.
+struct CutFile {
+    bool in_use = false;
     const TextStream* source = nullptr;
     std::vector<PieceResult> pieces;
-    std::size_t pieces_given = 0;
-    std::size_t pieces_counted = 0;
+    std::size_t given = 0;
+    std::size_t counted = 0;
 };
 
 struct FileCounting {
     WorkerSignal signal;
-    std::vector<std::thread> threads;  // none: the calling thread counts alone
-    std::vector<CountSlot> slots;      // a ring: at most this many files between open and hand-back
-    const FileEntry* next_entry = nullptr;
-    std::size_t total = 0;
-    std::size_t opened = 0;    // files opened, in list order (each a slot's turn)
-    std::size_t taken = 0;     // the next file a thread looks at
-    std::size_t handed = 0;    // files handed back
-    std::size_t sleeping = 0;  // workers waiting for files
+    std::vector<std::thread> threads;
+    std::size_t most_threads = 0;  // none: the calling thread counts alone
+    bool no_more_threads = false;  // the host refused one
+    // The found files in walk order, in chunks that never move.
+    std::vector<std::unique_ptr<FoundFile[]>> chunks;
+    std::size_t found = 0;
+    std::deque<HeldDirectory> directories;  // a deque: a directory never moves
+    HeldDirectory* finding = nullptr;       // the directory whose files are being found
+    std::atomic<std::size_t> held{0};       // directories holding a descriptor
+    std::size_t most_held = 0;
+    FileBatch filling;
+    // Batches waiting for a thread: a ring, so that handing one over takes no
+    // allocation under the lock.
+    std::vector<FileBatch> waiting;
+    std::size_t waiting_first = 0;
+    std::size_t waiting_count = 0;
+    std::size_t batches_running = 0;
+    std::atomic<std::size_t> sleeping{0};  // changed under the lock, read without it
     bool finished = false;
-    bool short_of_handles = false;  // a file waits for descriptors: none after it is opened
+    std::vector<CutFile> cuts;      // one per thread that may cut a file at once
     std::size_t cut_files = 0;      // files whose pieces are not all given to threads yet
+    std::size_t cuts_running = 0;   // files being counted in pieces
     std::condition_variable pieces_counted;  // the thread that cut a file waits on it
+    const FileEntry* next_entry = nullptr;
     std::string path;
+    std::string row_path;
     TextStream stream;  // for the files counted on the calling thread
 };
 
@@ -78,16 +121,25 @@ struct CountedFile {
     std::string_view reason;     // a failed open or read; empty when none, or none was learned
 };
 
-// The number of workers worth starting for the list: one per usable CPU, at
-// most 16, no more than files, a large file counted as the pieces it is cut
-// into; below 2 the calling thread counts alone.
-std::size_t counting_workers(const FileList& list);
+// Readies the counting before the walk: the calling thread's own block, and
+// how many workers the host's CPUs and descriptors allow (they start as the
+// walk hands them files).
+void start_counting(FileCounting& counting);
 
-// Starts the workers worth starting (none, when the host gives none).
-void start_counting(FileCounting& counting, const FileList& list);
+// On the walking thread, for each file found and put in the list, right after
+// area's search returned it: the file joins its directory's batch.
+void count_found_file(FileCounting& counting, const TransferArea& area, FileEntry& entry);
+
+// On the walking thread, when the walk leaves the directory whose files it
+// was finding (it enters another, or ends).
+void end_found_directory(FileCounting& counting);
+
+// Before the rows: the list whose files they take, in its order.
+void start_rows(FileCounting& counting, const FileList& list);
 
 // The next entry of the list, counted; the problems met with it are written
-// first. False after the last entry.
+// first. An entry that was not handed to the counting is opened by its path
+// and counted here. False after the last entry.
 bool next_counted(FileCounting& counting, CountedFile& file);
 
 // Ends the workers once every entry has been handed back.

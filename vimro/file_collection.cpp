@@ -55,6 +55,7 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
             continue;
         }
         if (walk.event == WalkEvent::directory_entered) {
+            if (run.counting != nullptr) end_found_directory(*run.counting);
             if (run.excludes != nullptr && skip_if_excluded(*run.excludes, walk)) continue;
             dir = keep_dir_text(*walk.directory_text);
             if (dir == nullptr) return false;
@@ -66,15 +67,18 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
         }
         FileEntry* entry = new_file_entry(dir, *walk.record);
         if (entry == nullptr || !insert_file_entry(list, entry)) return false;
+        if (run.counting != nullptr) count_found_file(*run.counting, walk.levels.back().area, *entry);
     }
+    if (run.counting != nullptr) end_found_directory(*run.counting);
     return true;
 }
 
 bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
-                           FileList& list, std::vector<HostProblem>* problems) {
+                           FileList& list, std::vector<HostProblem>* problems,
+                           FileCounting* counting) {
     // One pattern cannot meet a file twice: the walk enters each directory once.
     FoundPlaces places;
-    CollectionRun run{patterns.size() > 1 ? &places : nullptr, &excludes, problems};
+    CollectionRun run{patterns.size() > 1 ? &places : nullptr, &excludes, problems, counting};
     for (std::string_view pattern : patterns) {
         ArgumentSplit split = split_argument(pattern);
         if (!collect_files(split.dir_text, split.file_pattern, list, run)) return false;

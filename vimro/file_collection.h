@@ -12,6 +12,7 @@
 #include "platform/heap.h"
 #include "platform/host/host_problem.h"
 #include "platform/walk_exclude.h"
+#include "vimro/counted_files.h"
 #include "vimro/file_list.h"
 
 namespace vimro {
@@ -36,6 +37,7 @@ struct CollectionRun {
     FoundPlaces* found = nullptr;
     WalkExcludes* excludes = nullptr;
     std::vector<HostProblem>* problems = nullptr;
+    FileCounting* counting = nullptr;  // counts each file as it is found
 };
 
 // Collects the files of dir_text (empty or ending in a separator) matching
@@ -43,7 +45,8 @@ struct CollectionRun {
 // file already in it is passed over, so it keeps the place it has in the list;
 // with run.excludes, an excluded directory below dir_text is not entered; the
 // host problems the walk meets (each also on standard error) are added to
-// run.problems when given. False when memory runs out.
+// run.problems when given; with run.counting, each file collected is handed
+// to it as the walk finds it. False when memory runs out.
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
                    const CollectionRun& run = CollectionRun());
 
@@ -51,6 +54,7 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
 // list: a file that two patterns find is collected by the first alone.
 // False when memory runs out.
 bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
-                           FileList& list, std::vector<HostProblem>* problems = nullptr);
+                           FileList& list, std::vector<HostProblem>* problems = nullptr,
+                           FileCounting* counting = nullptr);
 
 }  // namespace vimro

@@ -12,7 +12,7 @@ const char tail_name[] = "\xff";
 FileEntry* new_sentinel(const char* name) {
     void* block = heap_alloc(sizeof(FileEntry));
     if (block == nullptr) return nullptr;
-    return new (block) FileEntry{nullptr, nullptr, nullptr, name, 0, 0, 0};
+    return new (block) FileEntry{nullptr, nullptr, nullptr, name, 0, 0, 0, no_place};
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ FileEntry* new_file_entry(const char* dir, const SearchRecord& record) {
     char* name = static_cast<char*>(block) + sizeof(FileEntry);
     std::memcpy(name, record.name.c_str(), name_bytes);
     return new (block)
-        FileEntry{dir, nullptr, nullptr, name, record.time, record.date, record.size};
+        FileEntry{dir, nullptr, nullptr, name, record.time, record.date, record.size, no_place};
 }
 
 bool insert_file_entry(FileList& list, FileEntry* entry) {

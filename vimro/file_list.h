@@ -23,7 +23,11 @@ struct FileEntry {
     std::uint16_t time;
     std::uint16_t date;
     std::uint32_t size;  // in the head sentinel: the number of linked entries
+    // Its place among the files in the order the walk found them, where those
+    // are counted; no_place when it was not handed to the counting.
+    std::uint32_t place;
 };
+constexpr std::uint32_t no_place = 0xFFFFFFFFu;
 
 // The first entry of each name, so that finding where a name goes does not walk
 // the chain: the order stays exactly that of the walk from the head.

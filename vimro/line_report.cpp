@@ -74,22 +74,26 @@ void write_total(FormWriter& writer, const LineCounts& total) {
 }  // namespace
 
 void report_line_counts(const FileList& list, ReportForm form,
-                        const std::vector<HostProblem>& walk_problems) {
+                        const std::vector<HostProblem>& walk_problems, FileCounting* counting) {
     FormWriter writer;
     writer.form = form;
     write_header(writer);
     for (const HostProblem& problem : walk_problems) {
         form_error(writer, problem.path, problem.reason, problem.kind);
     }
-    FileCounting counting;
-    start_counting(counting, list);
+    FileCounting own;
+    if (counting == nullptr) {
+        counting = &own;
+        start_counting(own);
+    }
+    start_rows(*counting, list);
     LineCounts total;
     CountedFile file;
-    while (next_counted(counting, file)) {
+    while (next_counted(*counting, file)) {
         write_file(writer, file);
         if (file.counted) add_counts(total, file.counts);
     }
-    finish_counting(counting);
+    finish_counting(*counting);
     write_total(writer, total);
 }
 

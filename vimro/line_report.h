@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/host_problem.h"
+#include "vimro/counted_files.h"
 #include "vimro/file_list.h"
 #include "vimro/report_forms.h"
 
@@ -13,8 +14,11 @@ namespace vimro {
 
 // Counts every file of the list and writes the header, one row per file that
 // was read in list order, and the total, in form; JSON lists after the total
-// the walk's problems, then the files that could not be read.
+// the walk's problems, then the files that could not be read. The files that
+// counting was handed as the walk found them are taken from it; every other
+// one is counted here in its turn.
 void report_line_counts(const FileList& list, ReportForm form,
-                        const std::vector<HostProblem>& walk_problems = {});
+                        const std::vector<HostProblem>& walk_problems = {},
+                        FileCounting* counting = nullptr);
 
 }  // namespace vimro

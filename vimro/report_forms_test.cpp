@@ -62,7 +62,7 @@ TEST(ReportForms, CsvFieldsAreQuotedOnlyWhereTheyMustBe) {
 std::string written(ReportForm form, int rows, bool with_error) {
     char dir[] = "SUB\\";
     char name[] = "\x95\x5c.ASM";  // Shift-JIS, its second byte a backslash
-    FileEntry entry{dir, nullptr, nullptr, name, 0, 0, 0};
+    FileEntry entry{dir, nullptr, nullptr, name, 0, 0, 0, no_place};
     LineCounts counts{5000000000, 1, 2, 1, 4999999997};
     FormWriter writer;
     writer.form = form;

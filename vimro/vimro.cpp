@@ -144,13 +144,17 @@ int vimro_main(int argc, char** argv) {
             check_start_directory(split.dir_text + split.file_pattern, &walk_problems));
     }
     if (form == ReportForm::designed) write_line(collecting);
-    if (!collect_pattern_files(patterns, excludes, list, &walk_problems)) end_out_of_memory();
+    FileCounting counting;
+    start_counting(counting);
+    if (!collect_pattern_files(patterns, excludes, list, &walk_problems, &counting)) {
+        end_out_of_memory();
+    }
     note_unmatched_excludes(excludes);
     // Nothing found at all: each pattern whose directory is there matched nothing.
     for (std::size_t k = 0; k < patterns.size() && list.head->size == 0; ++k) {
         if (start_exists[k]) note_no_match(patterns[k]);
     }
-    report_line_counts(list, form, walk_problems);
+    report_line_counts(list, form, walk_problems, &counting);
     return 0;
 }
 

@@ -364,6 +364,8 @@ bool out_of_descriptors(int error_number, int keep) {
     return released;
 }
 
+std::size_t directory_cache_descriptors() { return first_descriptor_limit(); }
+
 bool descriptor_is_open(int directory) {
     directory_node(directory);
     return held(directory).fd != no_descriptor;

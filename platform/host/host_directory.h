@@ -109,6 +109,9 @@ bool listing_gives_kind(const ListedEntry& entry);
 // The records of "." and ".." for a directory that is no root.
 bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
 
+// POSIX only: the most descriptors the directory cache holds at once.
+std::size_t directory_cache_descriptors();
+
 // POSIX only: the directory's descriptor. Below a root it is opened from the
 // one above with O_NOFOLLOW, so a directory swapped for a link is refused.
 // no_descriptor once reported. The drive root's may be AT_FDCWD, which is

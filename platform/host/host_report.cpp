@@ -1,8 +1,10 @@
 #include "platform/host/host_report.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/host/host_io.h"
@@ -13,7 +15,11 @@ const char* program_name_text = "dos";
 // Workers report too: the count that decides the exit status is shared.
 std::atomic<int> problems{0};
 thread_local std::string* held_problems = nullptr;
-thread_local std::string last_reason;
+// Of trivial types: a worker registers no destructor for them, which could
+// fail for want of memory where nothing could report it.
+constexpr std::size_t most_reason_bytes = 256;
+thread_local char last_reason[most_reason_bytes];
+thread_local std::size_t last_reason_bytes = 0;
 thread_local std::vector<HostProblem>* kept_problems = nullptr;
 
 void write_to_stderr(std::string_view line) {
@@ -68,9 +74,10 @@ void report_host_problem_text(std::string_view what, std::string_view reason, Pr
         write_to_stderr(line);
     }
     ++problems;
-    last_reason.assign(reason.data(), reason.size());
+    last_reason_bytes = std::min(reason.size(), most_reason_bytes);
+    std::memcpy(last_reason, reason.data(), last_reason_bytes);
     if (kept_problems != nullptr) {
-        kept_problems->push_back(HostProblem{kind, std::string(what), last_reason});
+        kept_problems->push_back(HostProblem{kind, std::string(what), std::string(reason)});
     }
 }
 
@@ -115,6 +122,6 @@ void forget_host_problems() { problems = 0; }
 
 int host_problem_count() { return problems; }
 
-const std::string& last_problem_reason() { return last_reason; }
+std::string_view last_problem_reason() { return std::string_view(last_reason, last_reason_bytes); }
 
-void forget_last_problem() { last_reason.clear(); }
+void forget_last_problem() { last_reason_bytes = 0; }

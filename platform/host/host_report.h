@@ -64,5 +64,5 @@ int host_problem_count();
 // The reason of the last problem that this thread reported, empty once
 // forgotten: for a caller that lists its problems besides the line on
 // standard error.
-const std::string& last_problem_reason();
+std::string_view last_problem_reason();
 void forget_last_problem();

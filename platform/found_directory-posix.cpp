@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/found_directory.h"
+#include "platform/host/host_directory.h"
+#include "platform/host/host_report.h"
+
+namespace {
+
+// The standard streams, and a few for the searching thread's own opens: a
+// listing, a directory entered, a file opened by path.
+constexpr std::size_t kept_for_the_run = 3 + 8;
+constexpr std::size_t most_found_directories = 64;
+
+std::size_t spare_descriptors() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+    std::size_t all = static_cast<std::size_t>(limit.rlim_cur);
+    std::size_t kept = kept_for_the_run + directory_cache_descriptors();
+    return all > kept ? all - kept : 0;
+}
+
+}  // namespace
+
+std::size_t found_directories_to_hold() {
+    return std::min(most_found_directories, spare_descriptors() / 2);
+}
+
+std::size_t files_to_hold_open() {
+    return spare_descriptors() - found_directories_to_hold();
+}
+
+bool hold_found_directory(const TransferArea& area, FoundDirectory& directory) {
+    int fd = duplicate_directory_fd(area.directory);
+    if (fd < 0) return false;
+    directory.handle = fd;
+    // The host's path of a file is the directory's, a separator and the name.
+    directory.shown = host_path_text(area.directory, "x");
+    directory.shown.pop_back();
+    return true;
+}
+
+void release_found_directory(FoundDirectory& directory) {
+    if (directory.handle >= 0) close(static_cast<int>(directory.handle));
+    directory.handle = -1;
+}
+
+bool open_found_file(const FoundDirectory& directory, std::string_view name, OpenedFile& file,
+                     std::uint64_t& size) {
+    forget_last_problem();
+    file.problem.clear();
+    file.short_of_handles = false;
+    file.name.assign(directory.shown);
+    file.name.append(name.data(), name.size());
+    const char* own_name = file.name.c_str() + directory.shown.size();
+    int fd = openat(static_cast<int>(directory.handle), own_name,
+                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        file.short_of_handles = true;
+        return false;
+    }
+    struct stat status;
+    if (fd < 0) {
+        // Gone since the search, or a directory above it swapped: absent.
+        report_host_problem(file.name, errno == ENOTDIR ? ENOENT : errno);
+    } else if (fstat(fd, &status) != 0) {
+        report_host_problem(file.name, errno);
+        close(fd);
+    } else if (!S_ISREG(status.st_mode)) {
+        // Swapped for a FIFO or a device since the search: it would block the run.
+        report_host_problem_text(file.name, "not a regular file, skipped");
+        close(fd);
+    } else {
+        size = static_cast<std::uint64_t>(status.st_size);
+        file.handle = fd;
+        return true;
+    }
+    file.problem = last_problem_reason();
+    return false;
+}

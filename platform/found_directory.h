@@ -1,0 +1,45 @@
+// A directory that a search has found files in, held so that any thread can
+// open those files by their names alone, relative to the directory as the
+// search saw it: a worker neither resolves a path nor touches the run's
+// directory table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dir_search.h"
+#include "platform/text_stream.h"
+
+struct FoundDirectory {
+    std::intptr_t handle = -1;  // POSIX: a descriptor of its own; Windows: none
+    std::string shown;          // the host's path of a file is shown followed by its name
+    std::wstring wide;          // Windows: the same as a wide path, for the opens
+};
+
+// How many found directories a program may hold at once, beside its files:
+// what the descriptor limit leaves once the standard streams, the platform's
+// own caches and a few opens of the searching thread have theirs. 0 when
+// none can be spared.
+std::size_t found_directories_to_hold();
+
+// How many descriptors a program's threads may hold for the files they read
+// at once, beside the found directories: 0 when none can be spared.
+std::size_t files_to_hold_open();
+
+// On the thread that searches, right after area's search found a file: holds
+// the directory it searched. False when no descriptor could be had for it
+// (nothing is reported: the caller opens its files by path instead).
+bool hold_found_directory(const TransferArea& area, FoundDirectory& directory);
+
+// Any thread: lets the directory go.
+void release_found_directory(FoundDirectory& directory);
+
+// Any thread: opens a file that a search found in directory, as text_open_file
+// opens a found file: without following a link, without blocking, and only a
+// regular file; its problems reported (held, on a worker), absence too. size is
+// the file's size, from the one status call on the open file. A want of
+// descriptors is given back unreported (file.short_of_handles).
+bool open_found_file(const FoundDirectory& directory, std::string_view name, OpenedFile& file,
+                     std::uint64_t& size);
