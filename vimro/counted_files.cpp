@@ -16,7 +16,9 @@ constexpr std::size_t most_workers = 16;
 constexpr std::size_t batch_files = 64;
 constexpr std::size_t batches_per_worker = 4;
 constexpr std::size_t chunk_files = 512;
-constexpr std::size_t batches_per_wake = 2;
+// A sleeping worker is woken once this many batches wait: a wake costs the
+// walking thread more than a batch takes to count.
+constexpr std::size_t batches_per_wake = 16;
 // A file of at least this many pieces is cut for every thread: a smaller one is
 // read by one thread faster than others hear of its pieces.
 constexpr std::uint64_t fewest_pieces = 2;
@@ -252,7 +254,8 @@ void start_workers_up_to(FileCounting& count, std::size_t threads) {
     // Without the memory for more, the workers that started count.
     run_unless_out_of_memory([&] {
         if (count.threads.empty()) {
-            count.waiting.resize(count.most_threads * batches_per_worker);
+            count.waiting.resize(
+                std::max(count.most_threads * batches_per_worker, 2 * batches_per_wake));
             count.cuts.resize(count.most_threads + 1);
         }
         start_workers(count.signal, count.threads, threads,
@@ -299,8 +302,6 @@ void hand_over(FileCounting& count) {
     }
     count.waiting[(count.waiting_first + count.waiting_count) % count.waiting.size()] = batch;
     ++count.waiting_count;
-    // A sleeping worker is woken only once batches pile up: waking one costs
-    // this thread, which the walk waits for, more than a batch takes to count.
     bool piling_up = count.waiting_count >= batches_per_wake;
     if (count.sleeping > 0 && piling_up) count.signal.work_ready.notify_one();
     bool none_idle = count.sleeping == 0;
@@ -414,6 +415,16 @@ void end_found_directory(FileCounting& count) {
 void start_rows(FileCounting& count, const FileList& list) {
     end_found_directory(count);
     hand_over(count);
+    // What waits is all there is to count now: every worker takes a part.
+    std::size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> hold(count.signal.lock);
+        waiting = count.waiting_count;
+    }
+    if (waiting > 0 && !count.threads.empty() && !count.no_more_threads) {
+        start_workers_up_to(count, std::min(count.most_threads, count.threads.size() + waiting));
+    }
+    count.signal.work_ready.notify_all();
     count.next_entry = list.head->next;
 }
 
