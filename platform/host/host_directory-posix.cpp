@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <climits>
 #include <deque>
 
+#include "platform/host/directory_entries.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
 #include "platform/host/open_beneath.h"
@@ -28,7 +28,6 @@ constexpr int root_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // What the host holds for a directory of the table, by the same index.
 struct OpenDirectory {
     int fd = no_descriptor;  // while in the descriptor cache; the drive root's may be AT_FDCWD
-    DIR* stream = nullptr;   // owns fd once the listing has been read
     std::uint64_t last_use = 0;
 };
 
@@ -53,12 +52,7 @@ std::size_t first_descriptor_limit() {
 std::size_t descriptor_limit = first_descriptor_limit();
 
 void close_descriptor(OpenDirectory& directory) {
-    if (directory.stream != nullptr) {
-        closedir(directory.stream);
-    } else if (directory.fd >= 0) {
-        close(directory.fd);
-    }
-    directory.stream = nullptr;
+    if (directory.fd >= 0) close(directory.fd);
     directory.fd = no_descriptor;
 }
 
@@ -171,21 +165,6 @@ int open_chain(int directory) {
     return fd;
 }
 
-EntryKind kind_of(unsigned char type) {
-    switch (type) {
-        case DT_REG:
-            return EntryKind::file;
-        case DT_DIR:
-            return EntryKind::directory;
-        case DT_LNK:
-            return EntryKind::link;
-        case DT_UNKNOWN:
-            return EntryKind::unknown;
-        default:
-            return EntryKind::system;
-    }
-}
-
 struct OwnOutput {
     bool known = false;
     dev_t device = 0;
@@ -246,35 +225,26 @@ void make_host_roots() {
 bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
     int fd = directory_fd(directory);
     if (fd == no_descriptor) return false;
-    // The stream takes the descriptor over; the cache closes it through the stream.
+    // A root's descriptor may be one that names the directory without reading it.
     bool root = is_root_directory(directory);
     int own = root ? openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : fd;
     if (own < 0 && out_of_descriptors(errno)) {
         // The drive root's own descriptor may have been given back for it.
         own = openat(directory_fd(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    DIR* stream = own < 0 ? nullptr : fdopendir(own);
-    if (stream == nullptr) {
+    if (own < 0) {
         refuse_directory(directory, errno);
         return false;
     }
-    errno = 0;
-    while (dirent* entry = readdir(stream)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        ListedEntry listed;
-        listed.record.name.assign(name.data(), name.size());
-        listed.kind = kind_of(entry->d_type);
-        listed.serial = static_cast<std::uint64_t>(entry->d_ino);
-        entries.push_back(std::move(listed));
-        errno = 0;
+    int error_number = read_directory_entries(own, entries);
+    if (error_number == EMFILE || error_number == ENFILE) {
+        // A copy of the descriptor was refused (not on Linux): once more, the
+        // cache's others given back.
+        out_of_descriptors(error_number, directory);
+        error_number = read_directory_entries(own, entries);
     }
-    if (errno != 0) refuse_directory(directory, errno);
-    if (root) {
-        closedir(stream);
-    } else {
-        held(directory).stream = stream;
-    }
+    if (root) close(own);
+    if (error_number != 0) refuse_directory(directory, error_number);
     return true;
 }
 
