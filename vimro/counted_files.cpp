@@ -434,8 +434,8 @@ bool next_counted(FileCounting& count, CountedFile& file) {
     count.next_entry = entry->next;
     file.entry = entry;
     FoundFile* found = entry->place == no_place ? nullptr : &file_at(count, entry->place);
-    FileState state = FileState::by_path;
-    {
+    FileState state = found != nullptr ? found->state.load() : FileState::by_path;
+    if (state == FileState::waiting || state == FileState::by_path) {
         std::unique_lock<std::mutex> lock(count.signal.lock);
         if (found != nullptr) {
             state = wait_for(count, *found, lock);
@@ -452,10 +452,13 @@ bool next_counted(FileCounting& count, CountedFile& file) {
     }
     file.counted = state == FileState::counted;
     file.counts = found->counts;
-    count.row_path.assign(found->directory->directory.shown);
-    count.row_path += entry->name;
-    file.host_path = count.row_path;
     file.reason = found->problems ? std::string_view(found->problems->reason) : std::string_view();
+    file.host_path = std::string_view();
+    if (count.host_paths || !file.counted || !file.reason.empty()) {
+        count.row_path.assign(found->directory->directory.shown);
+        count.row_path += entry->name;
+        file.host_path = count.row_path;
+    }
     return true;
 }
 

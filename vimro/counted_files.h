@@ -54,7 +54,9 @@ struct FoundFile {
     HeldDirectory* directory = nullptr;
     LineCounts counts;
     std::unique_ptr<FileProblems> problems;
-    FileState state = FileState::waiting;
+    // Set under the lock once counted; read without it by the rows, which
+    // need the lock only for a file still waiting.
+    std::atomic<FileState> state{FileState::waiting};
 };
 
 // A few found files, one directory's or several, handed to a thread together.
@@ -109,6 +111,7 @@ struct FileCounting {
     const FileEntry* next_entry = nullptr;
     std::string path;
     std::string row_path;
+    bool host_paths = true;  // every row names its file's host path, not only a failed one
     TextStream stream;  // for the files counted on the calling thread
 };
 

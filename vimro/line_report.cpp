@@ -86,6 +86,8 @@ void report_line_counts(const FileList& list, ReportForm form,
         counting = &own;
         start_counting(own);
     }
+    // The designed report names a file's host path only when it was not read.
+    counting->host_paths = form != ReportForm::designed;
     start_rows(*counting, list);
     LineCounts total;
     CountedFile file;
