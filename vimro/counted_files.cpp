@@ -378,9 +378,11 @@ void start_counting(FileCounting& count) {
     reserve_counting_block(count.stream);
     take_room_to_unwind();
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
-    std::size_t workers = std::min({cpus, most_workers, files_to_hold_open()});
+    // The walk runs on this thread while the workers count: one CPU is left
+    // to it, which the rows wait for.
+    std::size_t workers = std::min({cpus - 1, most_workers, files_to_hold_open()});
     count.most_held = found_directories_to_hold();
-    if (workers >= 2) count.most_threads = workers;
+    count.most_threads = workers;
 }
 
 void count_found_file(FileCounting& count, const TransferArea& area, FileEntry& entry) {
