@@ -133,4 +133,30 @@ TEST(OpenFiles, VimroCountsEveryFileFromEightDescriptorsAsFromAllOfThem) {
     }
 }
 
+// Each directory whose files the workers open keeps a descriptor of its own
+// until its files are counted: with more directories than the limit leaves
+// for that, the walk waits for one to be let go, or leaves a directory's
+// files to be opened by their paths in their turn.
+TEST(OpenFiles, VimroHoldsNoMoreDirectoriesThanItsDescriptorsLeaveRoomFor) {
+    if (sanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "	mov	ax,bx	; c\n";
+    for (int directory = 0; directory < 40; ++directory) {
+        for (int file = 0; file < 3; ++file) {
+            char name[32];
+            std::snprintf(name, sizeof name, "D%02d/F%d.ASM", directory, file);
+            tree.write(name, lines + std::string(static_cast<std::size_t>(directory), '\n'));
+        }
+    }
+    RunResult whole = vimro_with_open_files(tree, 0, nullptr);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (unsigned limit : {20u, 30u, 48u, 80u}) {
+        RunResult few = vimro_with_open_files(tree, limit, nullptr);
+        EXPECT_EQ(few.status, 0) << limit << ": " << few.err;
+        EXPECT_EQ(few.err, "") << limit;
+        EXPECT_TRUE(few.out == whole.out) << limit;
+    }
+}
+
 }  // namespace
