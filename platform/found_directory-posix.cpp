@@ -32,9 +32,7 @@ std::size_t found_directories_to_hold() {
     return std::min(most_found_directories, spare_descriptors() / 2);
 }
 
-std::size_t files_to_hold_open() {
-    return spare_descriptors() - found_directories_to_hold();
-}
+std::size_t files_to_hold_open() { return spare_descriptors() - found_directories_to_hold(); }
 
 bool hold_found_directory(const TransferArea& area, FoundDirectory& directory) {
     int fd = duplicate_directory_fd(area.directory);

@@ -177,7 +177,7 @@ FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream)
             return;
         }
         state = count_opened_file(stream, file, found.counts) ? FileState::counted
-                                                               : FileState::not_counted;
+                                                              : FileState::not_counted;
         reason = stream.problem;
     });
     hold_host_problems(nullptr);

@@ -104,15 +104,15 @@ struct FileCounting {
     std::size_t batches_running = 0;
     std::atomic<std::size_t> sleeping{0};  // changed under the lock, read without it
     bool finished = false;
-    std::vector<CutFile> cuts;      // one per thread that may cut a file at once
-    std::size_t cut_files = 0;      // files whose pieces are not all given to threads yet
-    std::size_t cuts_running = 0;   // files being counted in pieces
+    std::vector<CutFile> cuts;               // one per thread that may cut a file at once
+    std::size_t cut_files = 0;               // files whose pieces are not all given to threads yet
+    std::size_t cuts_running = 0;            // files being counted in pieces
     std::condition_variable pieces_counted;  // the thread that cut a file waits on it
     const FileEntry* next_entry = nullptr;
     std::string path;
     std::string row_path;
     bool host_paths = true;  // every row names its file's host path, not only a failed one
-    TextStream stream;  // for the files counted on the calling thread
+    TextStream stream;       // for the files counted on the calling thread
 };
 
 // A file as it is handed back. The views stay valid until the next call.

@@ -71,8 +71,8 @@ TEST(CountedFiles, RowsAndProblemsComeInListOrderAsWhenCountedOneByOne) {
     for (const char* directory : {"Z", "B", "M/N"}) {
         for (int file = 0; file < 70; ++file) {
             char name[32];
-            std::snprintf(name, sizeof name, "%s/%c%02d.ASM", directory,
-                          file % 2 == 0 ? 'A' : 'Z', file / 2);
+            std::snprintf(name, sizeof name, "%s/%c%02d.ASM", directory, file % 2 == 0 ? 'A' : 'Z',
+                          file / 2);
             tree.write(name, std::string(static_cast<std::size_t>(file % 5), '\n') + "\tnop\n");
         }
         tree.write(std::string(directory) + "/SAME.ASM", "; same\n");

@@ -67,7 +67,8 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
         }
         FileEntry* entry = new_file_entry(dir, *walk.record);
         if (entry == nullptr || !insert_file_entry(list, entry)) return false;
-        if (run.counting != nullptr) count_found_file(*run.counting, walk.levels.back().area, *entry);
+        if (run.counting != nullptr)
+            count_found_file(*run.counting, walk.levels.back().area, *entry);
     }
     if (run.counting != nullptr) end_found_directory(*run.counting);
     return true;

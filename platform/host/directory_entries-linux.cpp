@@ -30,10 +30,13 @@ int read_directory_entries(int fd, std::vector<ListedEntry>& entries) {
         if (length < 0 && errno == EINTR) continue;
         if (length < 0) return errno;
         if (length == 0) return 0;
+        // A record is at least 24 bytes: room for all of the block's at once.
+        entries.reserve(entries.size() + static_cast<std::size_t>(length) / 24);
         for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
             const char* record = block + at;
             unsigned short record_length;
-            std::memcpy(&record_length, record + offsetof(LinuxEntry, length), sizeof record_length);
+            std::memcpy(&record_length, record + offsetof(LinuxEntry, length),
+                        sizeof record_length);
             std::string_view name(record + offsetof(LinuxEntry, name));
             at += record_length;
             if (name == "." || name == "..") continue;

@@ -126,7 +126,8 @@ ListedEntry& entry_with_status(int directory, std::size_t index) {
 
 ListedEntry& entry_with_kind(int directory, std::size_t index) {
     ListedEntry& entry = at(directory).entries[index];
-    if (entry.status_known || !listing_gives_kind(entry)) return entry_with_status(directory, index);
+    if (entry.status_known || !listing_gives_kind(entry))
+        return entry_with_status(directory, index);
     entry.record.attribute =
         entry.kind == EntryKind::directory ? attribute_directory : attribute_archive;
     return entry;

@@ -19,9 +19,9 @@ struct ListedEntry {
     SearchRecord record;  // the name always; the rest once status_known
     EntryKind kind = EntryKind::unknown;
     bool status_known = false;
-    bool reported = false;    // as a name no DOS path can carry
-    bool unholdable = false;  // Windows: code page 932 cannot hold it ("?" stands in)
-    int child = -1;           // the directory it leads to, once resolved
+    bool reported = false;     // as a name no DOS path can carry
+    bool unholdable = false;   // Windows: code page 932 cannot hold it ("?" stands in)
+    int child = -1;            // the directory it leads to, once resolved
     std::uint64_t serial = 0;  // POSIX: the inode number the listing gave
 };
 
