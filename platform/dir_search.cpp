@@ -3,6 +3,7 @@
 #include "platform/dos_path.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
+#include "platform/host/listings_ahead.h"
 #include "platform/host_path.h"
 #include "platform/testing.h"
 #include "platform/wildcard.h"
@@ -154,8 +155,11 @@ bool find_first(std::string_view path, unsigned char mask) {
     if (!parsed.valid || parsed.last.empty()) return false;
     if (resolve_directories(parsed, area.directory) != Lookup::found) return false;
     take_snapshot(area.directory, parsed, mask, area);
+    start_listings_ahead(area.directory);
     return deliver_next(area);
 }
+
+void set_read_ahead(bool on) { set_listings_ahead(on); }
 
 bool find_next() {
     if (current_area == nullptr) return false;

@@ -38,6 +38,14 @@ TransferArea* get_transfer_area();
 bool find_first(std::string_view path, unsigned char mask);
 bool find_next();
 
+// On: the first search after this reads the listings of the directories
+// below the one it searches ahead, on threads of the platform's own, each a
+// subdirectory at a time, depth first and by name as a walk enters them,
+// where the host and its descriptors allow. For a walk that enters every
+// subdirectory: one that skips some leaves it off, so that nothing inside a
+// skipped directory is read.
+void set_read_ahead(bool on);
+
 // Where the entry that the area's search returned last stands among the
 // directories the run has met: two searches that return the same host entry,
 // however their paths spell its directory, give the same place. directory is

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/listings_ahead.h"
 #include "platform/testing.h"
+#include "platform/worker_threads.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -111,6 +113,46 @@ TEST(Walk, TheProblemsOfASearchComeBeforeItsResult) {
                       "problem dir ./x\\y" + unreachable, "dir Z\\",
                       "problem file ./Z/p\\r.C" + unreachable}));
     EXPECT_EQ(events("", "*.C", spelling), (Events{"dir ", "file |B.C", "dir Z\\"}));
+}
+
+// The listings read ahead, a subdirectory of the start at a time, give the
+// walk what it reads itself: deeper than a reader goes, past hidden
+// directories, links and names no DOS path carries, and again after the
+// platform forgets its directories.
+TEST(Walk, ListingsReadAheadGiveWhatTheWalkReadsItself) {
+    TempTree tree;
+    std::string deep;
+    for (int level = 0; level < 24; ++level) {
+        deep += "L" + std::to_string(level) + "/";
+        tree.write(deep + "F.C", "");
+    }
+    for (int top = 0; top < 12; ++top) {
+        std::string name = "T" + std::to_string(top) + "/";
+        tree.write(name + "A.C", "");
+        tree.write(name + "S/B.C", "");
+        tree.write(name + ".HID/H.C", "");
+        tree.make_dir(name + "EMPTY");
+    }
+    tree.write("T3/S/E.C", "");
+    if (posix_host()) {
+        tree.symlink("../T1", "T2/LINK");
+        tree.write("T4/BACK\\SLASH/X.C", "");
+    }
+    WorkingDirectory here(tree.root());
+    WalkSpelling spelling{"", "\\"};
+    reset_platform_state();
+    std::vector<std::string> alone = events("", "*.C", spelling);
+    for (int round = 0; round < 2; ++round) {
+        reset_platform_state();
+        set_read_ahead(true);
+        EXPECT_EQ(events("", "*.C", spelling), alone) << round;
+        // Where the host has threads and descriptors to spare for it.
+        if (posix_host() && usable_cpu_count() >= 2) {
+            EXPECT_GT(listings_taken_ahead(), 10u);
+        }
+    }
+    reset_platform_state();
+    set_read_ahead(false);
 }
 
 }  // namespace

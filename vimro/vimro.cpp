@@ -144,6 +144,8 @@ int vimro_main(int argc, char** argv) {
             check_start_directory(split.dir_text + split.file_pattern, &walk_problems));
     }
     if (form == ReportForm::designed) write_line(collecting);
+    // A directory left out is never read, not even ahead.
+    set_read_ahead(excludes.excludes.empty());
     FileCounting counting;
     start_counting(counting);
     if (!collect_pattern_files(patterns, excludes, list, &walk_problems, &counting)) {

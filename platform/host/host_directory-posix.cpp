@@ -11,6 +11,7 @@
 #include "platform/host/directory_entries.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
+#include "platform/host/listings_ahead.h"
 #include "platform/host/open_beneath.h"
 
 const char host_separator = '/';
@@ -223,6 +224,11 @@ void make_host_roots() {
 }
 
 bool read_host_listing(int directory, std::vector<ListedEntry>& entries) {
+    int ahead_fd = -1;
+    if (take_listing_read_ahead(directory, entries, ahead_fd)) {
+        if (ahead_fd >= 0) hold_descriptor(directory, ahead_fd);
+        return true;
+    }
     int fd = directory_fd(directory);
     if (fd == no_descriptor) return false;
     // A root's descriptor may be one that names the directory without reading it.
@@ -350,6 +356,7 @@ bool host_directory_identity(int directory, std::string& identity) {
 }
 
 void forget_host_directories() {
+    forget_listings_ahead();
     for (OpenDirectory& d : open_directories.list) close_descriptor(d);
     open_directories.list.clear();
     cached.clear();

@@ -95,9 +95,13 @@ std::vector<ListedEntry>* directory_listing(int directory) {
     if (!d.listed && !d.refused) {
         std::vector<ListedEntry> entries;
         bool read = read_host_listing(directory, entries);
-        std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+        auto by_name = [](const ListedEntry& a, const ListedEntry& b) {
             return a.record.name < b.record.name;
-        });
+        };
+        // A listing read ahead comes sorted.
+        if (!std::is_sorted(entries.begin(), entries.end(), by_name)) {
+            std::sort(entries.begin(), entries.end(), by_name);
+        }
         at(directory).entries = std::move(entries);
         at(directory).listed = read;
     }

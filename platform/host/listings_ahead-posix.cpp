@@ -1,0 +1,330 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/host/directory_entries.h"
+#include "platform/host/listings_ahead.h"
+#include "platform/worker_threads.h"
+
+namespace {
+
+constexpr std::size_t most_readers = 3;
+// The directories a reader holds open at once, down one path of a subtree:
+// a deeper one is left to the walk.
+constexpr std::size_t most_depth = 16;
+// Below this many descriptors nothing is read ahead.
+constexpr rlim_t fewest_descriptors = 256;
+constexpr std::size_t no_place = ~std::size_t{0};
+// Copies of descriptors waiting in listings the walk has not taken yet.
+constexpr std::size_t most_copies = 64;
+
+// One directory of a subtree, at its place in the order the walk enters them.
+// Not read: its open or read failed, or it lies deeper than a reader goes.
+struct AheadListing {
+    std::size_t parent = no_place;  // the place of the one above; none for the subtree's top
+    std::string name;
+    std::vector<ListedEntry> entries;
+    bool read = false;
+    int fd = -1;  // a copy of its descriptor for the walk, where one could be spared
+};
+
+// A subdirectory of the start, read whole by one reader.
+struct Subtree {
+    std::string name;
+    std::deque<AheadListing> listings;  // grows under the lock; a listing never moves
+    bool started = false;
+    bool done = false;
+    bool passed = false;  // the walk has gone on after it: its reader may stop
+    // The walking thread's: where it has looked, and the nodes of the
+    // listings it took, by their places.
+    std::size_t looked = 0;
+    std::unordered_map<int, std::size_t> places;
+};
+
+struct ReadAhead {
+    bool wanted = false;  // asked for, not started yet
+    bool running = false;
+    int start = -1;     // the directory below which listings are read
+    int start_fd = -1;  // a copy of its descriptor, which every reader opens from
+    std::mutex lock;
+    std::condition_variable work;
+    std::condition_variable published;
+    std::deque<Subtree> subtrees;
+    std::size_t current = 0;  // the walking thread's: the subtree the walk is in
+    std::size_t copies = 0;   // under the lock
+    std::size_t taken = 0;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+    ~ReadAhead();
+};
+
+ReadAhead ahead;
+
+bool by_name(const ListedEntry& a, const ListedEntry& b) { return a.record.name < b.record.name; }
+
+bool is_entered(const ListedEntry& entry) {
+    return entry.kind == EntryKind::directory && entry.record.name[0] != '.';
+}
+
+// The listing as the walking thread would read it, and the subdirectories
+// the walk enters, in its order.
+bool read_listing(int fd, std::vector<ListedEntry>& entries,
+                  std::vector<std::string>& subdirectories) {
+    if (read_directory_entries(fd, entries) != 0) return false;
+    std::sort(entries.begin(), entries.end(), by_name);
+    for (const ListedEntry& entry : entries) {
+        if (is_entered(entry)) subdirectories.push_back(entry.record.name);
+    }
+    return true;
+}
+
+struct Frame {
+    int fd = -1;
+    std::size_t place = 0;
+    std::vector<std::string> subdirectories;
+    std::size_t next = 0;
+};
+
+// Opens and reads one directory of the subtree, publishes its listing, and
+// keeps it open while its subdirectories are read.
+void read_directory(Subtree& subtree, std::vector<Frame>& frames, int parent_fd, std::size_t parent,
+                    const std::string& name, std::size_t& published) {
+    AheadListing listing;
+    listing.parent = parent;
+    listing.name = name;
+    std::vector<std::string> subdirectories;
+    int fd = -1;
+    if (frames.size() < most_depth) {
+        fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd >= 0 && !read_listing(fd, listing.entries, subdirectories)) {
+        close(fd);
+        fd = -1;
+        listing.entries.clear();
+    }
+    listing.read = fd >= 0;
+    std::size_t place = published++;
+    {
+        std::lock_guard<std::mutex> hold(ahead.lock);
+        // The walk opens the files of the directory: a copy of its
+        // descriptor spares it the open, while copies are few.
+        if (listing.read && ahead.copies < most_copies) {
+            listing.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (listing.fd >= 0) ++ahead.copies;
+        }
+        subtree.listings.push_back(std::move(listing));
+        ahead.published.notify_all();
+    }
+    if (fd >= 0) frames.push_back(Frame{fd, place, std::move(subdirectories), 0});
+}
+
+bool passed(const Subtree& subtree) {
+    std::lock_guard<std::mutex> hold(ahead.lock);
+    return subtree.passed || ahead.stopping;
+}
+
+// Depth first, by name, as the walk enters them. Memory running out ends
+// the subtree early: the walk reads the rest itself.
+void read_subtree(Subtree& subtree) {
+    std::vector<Frame> frames;
+    std::size_t published = 0;
+    run_unless_out_of_memory([&] {
+        read_directory(subtree, frames, ahead.start_fd, no_place, subtree.name, published);
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            if (frame.next == frame.subdirectories.size() || passed(subtree)) {
+                close(frame.fd);
+                frames.pop_back();
+                continue;
+            }
+            std::string name = frame.subdirectories[frame.next++];
+            read_directory(subtree, frames, frame.fd, frame.place, name, published);
+        }
+    });
+    for (Frame& frame : frames) close(frame.fd);
+}
+
+void read_for_the_walk() {
+    std::unique_lock<std::mutex> hold(ahead.lock);
+    for (;;) {
+        auto next = std::find_if(ahead.subtrees.begin(), ahead.subtrees.end(),
+                                 [](const Subtree& s) { return !s.started; });
+        if (next != ahead.subtrees.end() && !ahead.stopping) {
+            next->started = true;
+            Subtree& subtree = *next;
+            hold.unlock();
+            read_subtree(subtree);
+            hold.lock();
+            subtree.done = true;
+            ahead.published.notify_all();
+            continue;
+        }
+        if (ahead.stopping) return;
+        ahead.work.wait(hold);
+    }
+}
+
+void start_readers() {
+    std::size_t readers = std::min(most_readers, static_cast<std::size_t>(usable_cpu_count()) - 1);
+    run_unless_out_of_memory([&] {
+        try {
+            while (ahead.threads.size() < readers) ahead.threads.emplace_back(read_for_the_walk);
+        } catch (const std::system_error&) {
+        }
+    });
+}
+
+// Under the lock: a listing the walk does not take lets its copy go.
+void let_copy_go(AheadListing& listing) {
+    if (listing.fd < 0) return;
+    close(listing.fd);
+    listing.fd = -1;
+    --ahead.copies;
+}
+
+// Under the lock: every subtree let go, none being read any more.
+void stop_reading(std::unique_lock<std::mutex>& hold) {
+    for (Subtree& subtree : ahead.subtrees) {
+        subtree.passed = true;
+        if (!subtree.started) subtree.started = subtree.done = true;
+    }
+    for (Subtree& subtree : ahead.subtrees) {
+        while (!subtree.done) ahead.published.wait(hold);
+        for (AheadListing& listing : subtree.listings) let_copy_go(listing);
+    }
+    ahead.subtrees.clear();
+    ahead.current = 0;
+    ahead.running = false;
+    if (ahead.start_fd >= 0) close(ahead.start_fd);
+    ahead.start_fd = -1;
+}
+
+ReadAhead::~ReadAhead() {
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        stop_reading(hold);
+        stopping = true;
+    }
+    work.notify_all();
+    for (std::thread& thread : threads) thread.join();
+}
+
+// Under the lock: the walk has gone on to subtree at: those before it it has
+// passed over, and their listings go.
+void go_on_to(std::size_t at) {
+    for (std::size_t s = ahead.current; s < at; ++s) {
+        Subtree& subtree = ahead.subtrees[s];
+        subtree.passed = true;
+        if (!subtree.started) subtree.started = subtree.done = true;
+        for (std::size_t place = subtree.looked; place < subtree.listings.size(); ++place) {
+            let_copy_go(subtree.listings[place]);
+        }
+        subtree.looked = subtree.listings.size();
+        if (subtree.done) {
+            std::deque<AheadListing>().swap(subtree.listings);
+            subtree.places = {};
+        }
+    }
+    ahead.current = at;
+}
+
+// Under the lock: the place of the listing of name below the one at parent
+// in subtree, waiting for its reader to come to it; no_place when it never
+// does. Listings passed over on the way are those the walk does not enter.
+std::size_t find_listing(Subtree& subtree, std::size_t parent, const std::string& name,
+                         std::unique_lock<std::mutex>& hold) {
+    for (;;) {
+        while (subtree.looked >= subtree.listings.size() && !subtree.done) {
+            ahead.published.wait(hold);
+        }
+        if (subtree.looked >= subtree.listings.size()) return no_place;
+        AheadListing& listing = subtree.listings[subtree.looked];
+        if (listing.parent == parent && listing.name == name) return subtree.looked++;
+        let_copy_go(listing);
+        ++subtree.looked;
+    }
+}
+
+}  // namespace
+
+void set_listings_ahead(bool on) {
+    rlimit limit;
+    bool enough = getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                  (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= fewest_descriptors);
+    ahead.wanted = on && enough && usable_cpu_count() >= 2;
+}
+
+void start_listings_ahead(int directory) {
+    if (!ahead.wanted) return;
+    ahead.wanted = false;
+    if (ahead.running || in_host_tree(directory) || !is_listed(directory)) return;
+    int fd = directory_fd(directory);
+    if (fd < 0) return;
+    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return;
+    start_readers();
+    if (ahead.threads.empty()) {
+        close(copy);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(ahead.lock);
+    ahead.start = directory;
+    ahead.start_fd = copy;
+    ahead.running = true;
+    for (const ListedEntry& entry : directory_node(directory).entries) {
+        if (is_entered(entry)) ahead.subtrees.emplace_back().name = entry.record.name;
+    }
+    ahead.work.notify_all();
+}
+
+bool take_listing_read_ahead(int directory, std::vector<ListedEntry>& entries, int& fd) {
+    if (!ahead.running) return false;
+    const DirectoryNode& node = directory_node(directory);
+    std::unique_lock<std::mutex> hold(ahead.lock);
+    std::size_t place = no_place;
+    Subtree* subtree = nullptr;
+    if (node.parent == ahead.start) {
+        auto named = std::find_if(
+            ahead.subtrees.begin() + static_cast<std::ptrdiff_t>(ahead.current),
+            ahead.subtrees.end(), [&](const Subtree& s) { return s.name == node.name; });
+        if (named == ahead.subtrees.end()) return false;
+        go_on_to(static_cast<std::size_t>(named - ahead.subtrees.begin()));
+        subtree = &*named;
+        place = find_listing(*subtree, no_place, node.name, hold);
+    } else if (ahead.current < ahead.subtrees.size()) {
+        subtree = &ahead.subtrees[ahead.current];
+        auto parent = subtree->places.find(node.parent);
+        if (parent == subtree->places.end()) return false;
+        place = find_listing(*subtree, parent->second, node.name, hold);
+    }
+    if (place == no_place) return false;
+    AheadListing& listing = subtree->listings[place];
+    if (!listing.read) return false;
+    entries = std::move(listing.entries);
+    fd = listing.fd;
+    if (fd >= 0) --ahead.copies;
+    ++ahead.taken;
+    listing.fd = -1;
+    hold.unlock();
+    subtree->places.emplace(directory, place);
+    return true;
+}
+
+void forget_listings_ahead() {
+    std::unique_lock<std::mutex> hold(ahead.lock);
+    stop_reading(hold);
+    ahead.wanted = false;
+    ahead.taken = 0;
+}
+
+std::size_t listings_taken_ahead() { return ahead.taken; }

@@ -1,0 +1,12 @@
+#include "platform/host/listings_ahead.h"
+
+// Windows lists a directory by its path in one search: nothing to read ahead.
+void set_listings_ahead(bool) {}
+
+void start_listings_ahead(int) {}
+
+bool take_listing_read_ahead(int, std::vector<ListedEntry>&, int&) { return false; }
+
+void forget_listings_ahead() {}
+
+std::size_t listings_taken_ahead() { return 0; }

@@ -1,0 +1,33 @@
+// Inside the platform only: the listings of the directories below a walk's
+// start, read ahead on threads of the platform's own, each thread a whole
+// subdirectory of the start at a time, depth first and by name, as the walk
+// enters them: the walking thread finds them read. POSIX reads ahead;
+// Windows does not.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/host/host_directory.h"
+
+// Asked before the walk: on, the first search after it starts the reading
+// ahead below the directory it searches.
+void set_listings_ahead(bool on);
+
+// At a search of directory: the first after the reading ahead was asked for
+// starts it below directory.
+void start_listings_ahead(int directory);
+
+// The listing read ahead for directory, sorted by name, and a descriptor of
+// it that the caller now owns (-1 when none could be spared); false when none
+// was read ahead (or its read failed): the caller reads it itself, and
+// reports what it meets. Listings read ahead that the walk has passed over
+// are let go.
+bool take_listing_read_ahead(int directory, std::vector<ListedEntry>& entries, int& fd);
+
+// Every listing read ahead let go, none being read.
+void forget_listings_ahead();
+
+// For the tests: how many listings the walk took read ahead since the
+// directories were last forgotten.
+std::size_t listings_taken_ahead();
