@@ -1,5 +1,10 @@
 #include "platform/dir_search.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "platform/dos_path.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
@@ -7,10 +12,47 @@
 #include "platform/host_path.h"
 #include "platform/testing.h"
 #include "platform/wildcard.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
 TransferArea* current_area = nullptr;
+
+constexpr std::size_t most_listing_readers = 3;
+
+// The threads that read listings ahead, one CPU fewer than the process has,
+// at most three; joined at the end, once told to stop.
+struct ListingReaders {
+    std::size_t wanted = 0;
+    std::vector<std::thread> threads;
+    ~ListingReaders() {
+        stop_listings_ahead();
+        for (std::thread& thread : threads) thread.join();
+    }
+};
+
+// Made at first use, after the listings' own state: it ends before that does.
+ListingReaders& listing_readers() {
+    static ListingReaders readers;
+    return readers;
+}
+
+// Without a reader, nothing waits to be read ahead.
+void start_listing_readers() {
+    ListingReaders& readers = listing_readers();
+    run_unless_out_of_memory([&] {
+        try {
+            while (readers.threads.size() < readers.wanted) {
+                readers.threads.emplace_back([] {
+                    AllocationsMayFail scope;
+                    read_listings_for_the_walk();
+                });
+            }
+        } catch (const std::system_error&) {
+        }
+    });
+    if (readers.threads.empty()) forget_listings_ahead();
+}
 
 bool is_plain_name(std::string_view name) {
     for (char c : name) {
@@ -155,11 +197,16 @@ bool find_first(std::string_view path, unsigned char mask) {
     if (!parsed.valid || parsed.last.empty()) return false;
     if (resolve_directories(parsed, area.directory) != Lookup::found) return false;
     take_snapshot(area.directory, parsed, mask, area);
-    start_listings_ahead(area.directory);
+    if (start_listings_ahead(area.directory)) start_listing_readers();
     return deliver_next(area);
 }
 
-void set_read_ahead(bool on) { set_listings_ahead(on); }
+void set_read_ahead(bool on) {
+    ListingReaders& readers = listing_readers();
+    std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
+    readers.wanted = std::min(most_listing_readers, cpus - 1);
+    set_listings_ahead(on && readers.wanted > 0);
+}
 
 bool find_next() {
     if (current_area == nullptr) return false;

@@ -6,19 +6,16 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/host/directory_entries.h"
 #include "platform/host/listings_ahead.h"
-#include "platform/worker_threads.h"
 
 namespace {
 
-constexpr std::size_t most_readers = 3;
 // The directories a reader holds open at once, down one path of a subtree:
 // a deeper one is left to the walk.
 constexpr std::size_t most_depth = 16;
@@ -64,7 +61,6 @@ struct ReadAhead {
     std::size_t copies = 0;   // under the lock
     std::size_t taken = 0;
     bool stopping = false;
-    std::vector<std::thread> threads;
     ~ReadAhead();
 };
 
@@ -133,12 +129,13 @@ bool passed(const Subtree& subtree) {
     return subtree.passed || ahead.stopping;
 }
 
-// Depth first, by name, as the walk enters them. Memory running out ends
-// the subtree early: the walk reads the rest itself.
+// Depth first, by name, as the walk enters them. Memory running out (the
+// reader's thread lets a failed allocation unwind) ends the subtree early:
+// the walk reads the rest itself.
 void read_subtree(Subtree& subtree) {
     std::vector<Frame> frames;
     std::size_t published = 0;
-    run_unless_out_of_memory([&] {
+    try {
         read_directory(subtree, frames, ahead.start_fd, no_place, subtree.name, published);
         while (!frames.empty()) {
             Frame& frame = frames.back();
@@ -150,11 +147,14 @@ void read_subtree(Subtree& subtree) {
             std::string name = frame.subdirectories[frame.next++];
             read_directory(subtree, frames, frame.fd, frame.place, name, published);
         }
-    });
+    } catch (const std::bad_alloc&) {
+    }
     for (Frame& frame : frames) close(frame.fd);
 }
 
-void read_for_the_walk() {
+}  // namespace
+
+void read_listings_for_the_walk() {
     std::unique_lock<std::mutex> hold(ahead.lock);
     for (;;) {
         auto next = std::find_if(ahead.subtrees.begin(), ahead.subtrees.end(),
@@ -174,15 +174,7 @@ void read_for_the_walk() {
     }
 }
 
-void start_readers() {
-    std::size_t readers = std::min(most_readers, static_cast<std::size_t>(usable_cpu_count()) - 1);
-    run_unless_out_of_memory([&] {
-        try {
-            while (ahead.threads.size() < readers) ahead.threads.emplace_back(read_for_the_walk);
-        } catch (const std::system_error&) {
-        }
-    });
-}
+namespace {
 
 // Under the lock: a listing the walk does not take lets its copy go.
 void let_copy_go(AheadListing& listing) {
@@ -209,14 +201,10 @@ void stop_reading(std::unique_lock<std::mutex>& hold) {
     ahead.start_fd = -1;
 }
 
+// The readers have ended by now: their caller joined them.
 ReadAhead::~ReadAhead() {
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        stop_reading(hold);
-        stopping = true;
-    }
-    work.notify_all();
-    for (std::thread& thread : threads) thread.join();
+    std::unique_lock<std::mutex> hold(lock);
+    stop_reading(hold);
 }
 
 // Under the lock: the walk has gone on to subtree at: those before it it has
@@ -261,28 +249,33 @@ void set_listings_ahead(bool on) {
     rlimit limit;
     bool enough = getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
                   (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= fewest_descriptors);
-    ahead.wanted = on && enough && usable_cpu_count() >= 2;
+    ahead.wanted = on && enough;
 }
 
-void start_listings_ahead(int directory) {
-    if (!ahead.wanted) return;
+bool start_listings_ahead(int directory) {
+    if (!ahead.wanted) return false;
     ahead.wanted = false;
-    if (ahead.running || in_host_tree(directory) || !is_listed(directory)) return;
+    if (ahead.running || in_host_tree(directory) || !is_listed(directory)) return false;
     int fd = directory_fd(directory);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return;
-    start_readers();
-    if (ahead.threads.empty()) {
-        close(copy);
-        return;
-    }
+    if (copy < 0) return false;
     std::lock_guard<std::mutex> hold(ahead.lock);
     ahead.start = directory;
     ahead.start_fd = copy;
     ahead.running = true;
     for (const ListedEntry& entry : directory_node(directory).entries) {
         if (is_entered(entry)) ahead.subtrees.emplace_back().name = entry.record.name;
+    }
+    ahead.work.notify_all();
+    return true;
+}
+
+void stop_listings_ahead() {
+    {
+        std::unique_lock<std::mutex> hold(ahead.lock);
+        stop_reading(hold);
+        ahead.stopping = true;
     }
     ahead.work.notify_all();
 }

@@ -3,7 +3,11 @@
 // Windows lists a directory by its path in one search: nothing to read ahead.
 void set_listings_ahead(bool) {}
 
-void start_listings_ahead(int) {}
+bool start_listings_ahead(int) { return false; }
+
+void read_listings_for_the_walk() {}
+
+void stop_listings_ahead() {}
 
 bool take_listing_read_ahead(int, std::vector<ListedEntry>&, int&) { return false; }
 

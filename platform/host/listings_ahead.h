@@ -1,8 +1,8 @@
 // Inside the platform only: the listings of the directories below a walk's
-// start, read ahead on threads of the platform's own, each thread a whole
-// subdirectory of the start at a time, depth first and by name, as the walk
-// enters them: the walking thread finds them read. POSIX reads ahead;
-// Windows does not.
+// start, read ahead on threads that the directory search starts, each thread
+// a whole subdirectory of the start at a time, depth first and by name, as
+// the walk enters them: the walking thread finds them read. POSIX reads
+// ahead; Windows does not.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,16 @@
 void set_listings_ahead(bool on);
 
 // At a search of directory: the first after the reading ahead was asked for
-// starts it below directory.
-void start_listings_ahead(int directory);
+// starts it below directory; true when it did, and readers are wanted.
+bool start_listings_ahead(int directory);
+
+// A reader's whole life: the next subdirectory of the start read, until
+// stop_listings_ahead. On a thread that lets a failed allocation unwind
+// (std::bad_alloc), which ends that subdirectory early.
+void read_listings_for_the_walk();
+
+// Every listing let go, and every reader told to return, for good.
+void stop_listings_ahead();
 
 // The listing read ahead for directory, sorted by name, and a descriptor of
 // it that the caller now owns (-1 when none could be spared); false when none
