@@ -51,11 +51,7 @@ void release_found_directory(FoundDirectory& directory) {
 
 bool open_found_file(const FoundDirectory& directory, std::string_view name, OpenedFile& file,
                      std::uint64_t& size) {
-    forget_last_problem();
-    file.problem.clear();
-    file.short_of_handles = false;
-    file.name.assign(directory.shown);
-    file.name.append(name.data(), name.size());
+    start_found_open(directory, name, file);
     const char* own_name = file.name.c_str() + directory.shown.size();
     int fd = openat(static_cast<int>(directory.handle), own_name,
                     O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);

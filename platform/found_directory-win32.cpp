@@ -45,11 +45,7 @@ void release_found_directory(FoundDirectory&) {}
 
 bool open_found_file(const FoundDirectory& directory, std::string_view name, OpenedFile& file,
                      std::uint64_t& size) {
-    forget_last_problem();
-    file.problem.clear();
-    file.short_of_handles = false;
-    file.name.assign(directory.shown);
-    file.name.append(name.data(), name.size());
+    start_found_open(directory, name, file);
     std::wstring wide;
     if (!cp932_to_wide(name, wide)) {
         report_host_problem(file.name, ENOENT);

@@ -43,3 +43,7 @@ void release_found_directory(FoundDirectory& directory);
 // descriptors is given back unreported (file.short_of_handles).
 bool open_found_file(const FoundDirectory& directory, std::string_view name, OpenedFile& file,
                      std::uint64_t& size);
+
+// Where each host's open_found_file begins: nothing reported yet, and the
+// file named by its host path.
+void start_found_open(const FoundDirectory& directory, std::string_view name, OpenedFile& file);
