@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace vimro {
 
 namespace {
 
+std::vector<std::string> swaps_done;
+
 struct Report {
     std::string out;
     std::string err;
@@ -27,6 +30,7 @@ struct Report {
 // by its path, as on one thread.
 Report report_of(const std::vector<std::string_view>& patterns, bool as_found) {
     reset_platform_state();
+    swaps_done.clear();
     testing::internal::CaptureStderr();
     out_capture_begin();
     {
@@ -51,11 +55,15 @@ const TempTree* swap_tree = nullptr;
 const char* const swapped[] = {"Z/ASWAP.ASM", "B/ZSWAP.ASM"};
 
 // Two files become FIFOs between the search and the open: the walk meets the
-// one in B first, the list has the one in Z first.
+// one in B first, the list has the one in Z first. Each is swapped once, when
+// the file pass finds it: the directory pass finds it again, while a worker
+// may be opening it.
 void swap_two_for_fifos(const SearchRecord& record) {
     for (const char* path : swapped) {
         std::string name(path);
         if (record.name != name.substr(2)) continue;
+        if (std::find(swaps_done.begin(), swaps_done.end(), name) != swaps_done.end()) continue;
+        swaps_done.push_back(name);
         swap_tree->remove(name);
         swap_tree->fifo(name);
     }
