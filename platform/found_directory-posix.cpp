@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +17,7 @@ constexpr std::size_t kept_for_the_run = 3 + 8;
 constexpr std::size_t most_found_directories = 64;
 
 std::size_t spare_descriptors() {
-    rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    if (limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
-    std::size_t all = static_cast<std::size_t>(limit.rlim_cur);
+    std::size_t all = open_files_limit();
     std::size_t kept = kept_for_the_run + directory_cache_descriptors();
     return all > kept ? all - kept : 0;
 }

@@ -11,14 +11,19 @@ std::string search_path(const WalkLevel& level, std::string_view joint, std::str
     return path;
 }
 
+// The walk takes names and kinds alone from its searches.
+void add_level(Walk& walk, std::string directory_text) {
+    WalkLevel& level = walk.levels.emplace_back();
+    level.directory_text = std::move(directory_text);
+    level.area.names_only = true;
+}
+
 void enter(Walk& walk, const WalkLevel& level, const std::string& name) {
     std::string text(level.directory_text);
     text += walk.spelling.joint;
     text += name;
     text += walk.spelling.trailer;
-    walk.levels.emplace_back();
-    walk.levels.back().directory_text = std::move(text);
-    walk.levels.back().area.names_only = true;
+    add_level(walk, std::move(text));
 }
 
 bool is_subdirectory(const SearchRecord& record) {
@@ -71,9 +76,7 @@ void walk_start(Walk& walk, std::string_view directory_text, std::string_view fi
     walk.problems.clear();
     walk.problems_told = 0;
     walk.result_held = false;
-    walk.levels.emplace_back();
-    walk.levels.back().directory_text.assign(directory_text);
-    walk.levels.back().area.names_only = true;
+    add_level(walk, std::string(directory_text));
 }
 
 bool walk_next(Walk& walk) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,19 @@ RunResult vimro_with_open_files(const TempTree& tree, unsigned limit, const char
     return run_on_every_cpu_and_one(VIMRO_PATH, arguments, options);
 }
 
+// The report under each limit is the report with no limit, without a message.
+void expect_whole_under_limits(const TempTree& tree, const char* form,
+                               std::initializer_list<unsigned> limits) {
+    RunResult whole = vimro_with_open_files(tree, 0, form);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (unsigned limit : limits) {
+        RunResult few = vimro_with_open_files(tree, limit, form);
+        EXPECT_EQ(few.status, 0) << limit << ": " << few.err;
+        EXPECT_EQ(few.err, "") << limit;
+        EXPECT_TRUE(few.out == whole.out) << limit;
+    }
+}
+
 // The files that the workers would read wait for descriptors instead of
 // failing: each is opened in its turn once the files before it are closed.
 TEST(OpenFiles, VimroCountsEveryFileFromEightDescriptorsAsFromAllOfThem) {
@@ -119,17 +133,10 @@ TEST(OpenFiles, VimroCountsEveryFileFromEightDescriptorsAsFromAllOfThem) {
         std::snprintf(name, sizeof name, file < 50 ? "F%03d.ASM" : "SUB/F%03d.ASM", file);
         tree.write(name, lines + std::string(static_cast<std::size_t>(file), '\n'));
     }
+    // Standard input, output and error, the drive root, the directories on
+    // the way: a few left for the files.
     for (const char* form : {static_cast<const char*>(nullptr), "--json"}) {
-        RunResult whole = vimro_with_open_files(tree, 0, form);
-        ASSERT_EQ(whole.status, 0) << whole.err;
-        // Standard input, output and error, the drive root, the directories
-        // on the way: a few left for the files.
-        for (unsigned limit : {8u, 16u}) {
-            RunResult few = vimro_with_open_files(tree, limit, form);
-            EXPECT_EQ(few.status, 0) << limit << ": " << few.err;
-            EXPECT_EQ(few.err, "") << limit;
-            EXPECT_TRUE(few.out == whole.out) << limit;
-        }
+        expect_whole_under_limits(tree, form, {8u, 16u});
     }
 }
 
@@ -141,7 +148,7 @@ TEST(OpenFiles, VimroHoldsNoMoreDirectoriesThanItsDescriptorsLeaveRoomFor) {
     if (sanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
     TempTree tree;
     std::string lines;
-    for (int i = 0; i < 300; ++i) lines += "	mov	ax,bx	; c\n";
+    for (int i = 0; i < 300; ++i) lines += "\tmov\tax,bx\t; c\n";
     for (int directory = 0; directory < 40; ++directory) {
         for (int file = 0; file < 3; ++file) {
             char name[32];
@@ -149,14 +156,7 @@ TEST(OpenFiles, VimroHoldsNoMoreDirectoriesThanItsDescriptorsLeaveRoomFor) {
             tree.write(name, lines + std::string(static_cast<std::size_t>(directory), '\n'));
         }
     }
-    RunResult whole = vimro_with_open_files(tree, 0, nullptr);
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    for (unsigned limit : {20u, 30u, 48u, 80u}) {
-        RunResult few = vimro_with_open_files(tree, limit, nullptr);
-        EXPECT_EQ(few.status, 0) << limit << ": " << few.err;
-        EXPECT_EQ(few.err, "") << limit;
-        EXPECT_TRUE(few.out == whole.out) << limit;
-    }
+    expect_whole_under_limits(tree, nullptr, {20u, 30u, 48u, 80u});
 }
 
 }  // namespace

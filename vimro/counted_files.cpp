@@ -61,17 +61,23 @@ void each_directory_of(const FileBatch& batch, Each each) {
     }
 }
 
+// Under the lock: a file being counted in pieces, with a piece that no
+// thread counts yet (pieces_left) or not.
+CutFile* cut_file(FileCounting& count, bool pieces_left) {
+    for (CutFile& file : count.cuts) {
+        if (file.source != nullptr && (!pieces_left || file.given < file.pieces.size())) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
 // Under the lock: a piece of a cut file that no thread counts yet.
 bool take_piece(FileCounting& count, CutFile*& cut, std::size_t& piece) {
-    if (count.cut_files == 0) return false;
-    for (CutFile& file : count.cuts) {
-        if (file.source == nullptr || file.given == file.pieces.size()) continue;
-        cut = &file;
-        piece = file.given++;
-        if (file.given == file.pieces.size()) --count.cut_files;
-        return true;
-    }
-    return false;
+    cut = cut_file(count, true);
+    if (cut == nullptr) return false;
+    piece = cut->given++;
+    return true;
 }
 
 // Counts a taken piece without the lock, read into reader's block.
@@ -101,7 +107,7 @@ bool add_pieces(const std::vector<PieceResult>& pieces, LineCounts& counts) {
     return true;
 }
 
-void start_more_workers(FileCounting& count);
+void start_workers_up_to(FileCounting& count, std::size_t threads);
 
 // A large file, cut into pieces at LF boundaries that every thread counts,
 // this one too, and the counts added in file order. False when a piece could
@@ -116,32 +122,25 @@ bool count_cut_file(FileCounting& count, OpenedFile& file, std::size_t pieces, T
     std::unique_lock<std::mutex> lock(count.signal.lock);
     // Each thread cuts one file at a time, and there is a place for each.
     CutFile& cut = *std::find_if(count.cuts.begin(), count.cuts.end(),
-                                 [](const CutFile& c) { return !c.in_use; });
-    cut.in_use = true;
+                                 [](const CutFile& c) { return c.source == nullptr; });
     cut.pieces.swap(results);
     cut.given = 0;
     cut.counted = 0;
     cut.source = &stream;
-    ++count.cut_files;
-    ++count.cuts_running;
     count.signal.work_ready.notify_all();
     count.signal.work_done.notify_one();
     if (!on_worker_thread()) {
         // The calling thread cut it: it starts the workers that help.
         lock.unlock();
-        start_more_workers(count);
+        start_workers_up_to(count, count.most_threads);
         lock.lock();
     }
     while (cut.given < cut.pieces.size()) {
-        std::size_t piece = cut.given++;
-        if (cut.given == cut.pieces.size()) --count.cut_files;
-        count_taken_piece(count, cut, piece, stream, lock);
+        count_taken_piece(count, cut, cut.given++, stream, lock);
     }
     while (cut.counted < cut.pieces.size()) count.pieces_counted.wait(lock);
     cut.source = nullptr;
     cut.pieces.swap(results);
-    cut.in_use = false;
-    --count.cuts_running;
     count.signal.work_done.notify_one();
     lock.unlock();
     bool read = add_pieces(results, counts);
@@ -185,13 +184,10 @@ FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream)
         // The file's descriptor is closed with the stream, whichever holds it.
         if (file.handle != -1) text_start(stream, file, LineEnds::keep_every_byte);
         text_close(stream);
-        found.counts = LineCounts();
         return FileState::by_path;
     }
-    if (state == FileState::by_path) {
-        found.counts = LineCounts();
-        return state;
-    }
+    // A file counted by its path takes the counts of that try alone.
+    if (state == FileState::by_path) return state;
     if (!lines.empty() || !reason.empty()) {
         done = run_unless_out_of_memory([&] {
             found.problems = std::make_unique<FileProblems>();
@@ -247,10 +243,13 @@ void work_for_main_thread(FileCounting& count) {
     }
 }
 
-// Starts workers up to threads in all. What they share is made with the
-// first, so that a run whose memory allows no worker needs no more than one
-// that counts alone.
+// Starts workers up to threads in all (at most most_threads). What they
+// share is made with the first, so that a run whose memory allows no worker
+// needs no more than one that counts alone. Once the host refuses one, no
+// more are asked for.
 void start_workers_up_to(FileCounting& count, std::size_t threads) {
+    threads = std::min(threads, count.most_threads);
+    if (count.no_more_threads || count.threads.size() >= threads) return;
     // Without the memory for more, the workers that started count.
     run_unless_out_of_memory([&] {
         if (count.threads.empty()) {
@@ -261,25 +260,14 @@ void start_workers_up_to(FileCounting& count, std::size_t threads) {
         start_workers(count.signal, count.threads, threads,
                       [&count] { work_for_main_thread(count); });
     });
+    if (count.threads.size() < threads) count.no_more_threads = true;
 }
 
 // Workers start as there is work for them: the first with the first batch,
 // one more each time batches pile up while none is idle. So no more start
 // than keep up with the walk, and few wait to be woken.
 void start_worker_if_wanted(FileCounting& count, bool piling_up) {
-    if (count.threads.size() >= count.most_threads || count.no_more_threads) return;
-    if (!count.threads.empty() && !piling_up) return;
-    std::size_t before = count.threads.size();
-    start_workers_up_to(count, before + 1);
-    if (count.threads.size() == before) count.no_more_threads = true;
-}
-
-// A large file is being cut: every worker the host allows helps. On the
-// calling thread alone.
-void start_more_workers(FileCounting& count) {
-    if (count.no_more_threads) return;
-    start_workers_up_to(count, count.most_threads);
-    if (count.threads.size() < count.most_threads) count.no_more_threads = true;
+    if (count.threads.empty() || piling_up) start_workers_up_to(count, count.threads.size() + 1);
 }
 
 // Gives the batch being filled to the threads; with none, counts it here.
@@ -333,7 +321,8 @@ void start_found_directory(FileCounting& count, const TransferArea& area) {
 // Under the lock, on the calling thread: waits until no other thread holds a
 // file, counting what waits meanwhile.
 void wait_until_idle(FileCounting& count, std::unique_lock<std::mutex>& lock) {
-    while (count.waiting_count > 0 || count.batches_running > 0 || count.cuts_running > 0) {
+    while (count.waiting_count > 0 || count.batches_running > 0 ||
+           cut_file(count, false) != nullptr) {
         if (!count_some(count, count.stream, lock)) count.signal.work_done.wait(lock);
     }
 }
@@ -343,10 +332,11 @@ void wait_until_idle(FileCounting& count, std::unique_lock<std::mutex>& lock) {
 // holds a file, so that descriptors are free for it.
 FileState wait_for(FileCounting& count, FoundFile& found, std::unique_lock<std::mutex>& lock) {
     while (found.state == FileState::waiting && !count.signal.out_of_memory) {
-        if (count.cut_files > 0 && count.threads.size() < count.most_threads &&
+        if (cut_file(count, true) != nullptr && count.threads.size() < count.most_threads &&
             !count.no_more_threads) {
+            // A large file is being cut: every worker the host allows helps.
             lock.unlock();
-            start_more_workers(count);
+            start_workers_up_to(count, count.most_threads);
             lock.lock();
             continue;
         }
@@ -423,8 +413,8 @@ void start_rows(FileCounting& count, const FileList& list) {
         std::lock_guard<std::mutex> hold(count.signal.lock);
         waiting = count.waiting_count;
     }
-    if (waiting > 0 && !count.threads.empty() && !count.no_more_threads) {
-        start_workers_up_to(count, std::min(count.most_threads, count.threads.size() + waiting));
+    if (waiting > 0 && !count.threads.empty()) {
+        start_workers_up_to(count, count.threads.size() + waiting);
     }
     count.signal.work_ready.notify_all();
     count.next_entry = list.head->next;

@@ -76,8 +76,7 @@ struct PieceResult {
 // A large file being counted in pieces: the stream of the thread that cut it,
 // which every thread reads its pieces from, and each piece's counts.
 struct CutFile {
-    bool in_use = false;
-    const TextStream* source = nullptr;
+    const TextStream* source = nullptr;  // none: the place is free
     std::vector<PieceResult> pieces;
     std::size_t given = 0;
     std::size_t counted = 0;
@@ -105,8 +104,6 @@ struct FileCounting {
     std::atomic<std::size_t> sleeping{0};  // changed under the lock, read without it
     bool finished = false;
     std::vector<CutFile> cuts;               // one per thread that may cut a file at once
-    std::size_t cut_files = 0;               // files whose pieces are not all given to threads yet
-    std::size_t cuts_running = 0;            // files being counted in pieces
     std::condition_variable pieces_counted;  // the thread that cut a file waits on it
     const FileEntry* next_entry = nullptr;
     std::string path;

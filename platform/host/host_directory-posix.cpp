@@ -40,14 +40,11 @@ struct OpenDirectory {
 // as many from then on, so that the limit is not met again and again.
 constexpr std::size_t most_descriptors = 32;
 constexpr std::size_t fewest_descriptors = 2;
+// What no limit, or one the host does not tell, stands for.
+constexpr std::size_t unlimited_open_files = std::size_t{1} << 20;
 
 std::size_t first_descriptor_limit() {
-    rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return most_descriptors;
-    }
-    return std::clamp(static_cast<std::size_t>(limit.rlim_cur / 4), fewest_descriptors,
-                      most_descriptors);
+    return std::clamp(open_files_limit() / 4, fewest_descriptors, most_descriptors);
 }
 
 std::size_t descriptor_limit = first_descriptor_limit();
@@ -341,6 +338,14 @@ bool out_of_descriptors(int error_number, int keep) {
 }
 
 std::size_t directory_cache_descriptors() { return first_descriptor_limit(); }
+
+std::size_t open_files_limit() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return unlimited_open_files;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
 
 bool descriptor_is_open(int directory) {
     directory_node(directory);

@@ -89,19 +89,22 @@ int parent_as_host_sees_it(int directory) {
     return added;
 }
 
+void sort_listing(std::vector<ListedEntry>& entries) {
+    auto by_name = [](const ListedEntry& a, const ListedEntry& b) {
+        return a.record.name < b.record.name;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), by_name)) {
+        std::sort(entries.begin(), entries.end(), by_name);
+    }
+}
+
 std::vector<ListedEntry>* directory_listing(int directory) {
     make_roots();
     DirectoryNode& d = at(directory);
     if (!d.listed && !d.refused) {
         std::vector<ListedEntry> entries;
         bool read = read_host_listing(directory, entries);
-        auto by_name = [](const ListedEntry& a, const ListedEntry& b) {
-            return a.record.name < b.record.name;
-        };
-        // A listing read ahead comes sorted.
-        if (!std::is_sorted(entries.begin(), entries.end(), by_name)) {
-            std::sort(entries.begin(), entries.end(), by_name);
-        }
+        sort_listing(entries);
         at(directory).entries = std::move(entries);
         at(directory).listed = read;
     }

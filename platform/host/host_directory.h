@@ -85,6 +85,10 @@ int first_node_of_directory(int directory);
 // For a host path: ".." as the host resolves it from directory.
 int parent_as_host_sees_it(int directory);
 
+// A listing in the order of the names' bytes; one read ahead, sorted by its
+// reader, is left as it is.
+void sort_listing(std::vector<ListedEntry>& entries);
+
 // The listing, sorted by the names' bytes, read from the host the first time;
 // nullptr when it cannot be read (reported once).
 std::vector<ListedEntry>* directory_listing(int directory);
@@ -111,6 +115,10 @@ bool dot_records(int directory, SearchRecord& dot, SearchRecord& dot_dot);
 
 // POSIX only: the most descriptors the directory cache holds at once.
 std::size_t directory_cache_descriptors();
+
+// POSIX only: how many descriptors the process may have open (the soft
+// RLIMIT_NOFILE); a large number when it has no limit.
+std::size_t open_files_limit();
 
 // POSIX only: the directory's descriptor. Below a root it is opened from the
 // one above with O_NOFOLLOW, so a directory swapped for a link is refused.

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +19,7 @@ namespace {
 // a deeper one is left to the walk.
 constexpr std::size_t most_depth = 16;
 // Below this many descriptors nothing is read ahead.
-constexpr rlim_t fewest_descriptors = 256;
+constexpr std::size_t fewest_descriptors = 256;
 constexpr std::size_t no_place = ~std::size_t{0};
 // Copies of descriptors waiting in listings the walk has not taken yet.
 constexpr std::size_t most_copies = 64;
@@ -66,8 +65,6 @@ struct ReadAhead {
 
 ReadAhead ahead;
 
-bool by_name(const ListedEntry& a, const ListedEntry& b) { return a.record.name < b.record.name; }
-
 bool is_entered(const ListedEntry& entry) {
     return entry.kind == EntryKind::directory && entry.record.name[0] != '.';
 }
@@ -77,7 +74,7 @@ bool is_entered(const ListedEntry& entry) {
 bool read_listing(int fd, std::vector<ListedEntry>& entries,
                   std::vector<std::string>& subdirectories) {
     if (read_directory_entries(fd, entries) != 0) return false;
-    std::sort(entries.begin(), entries.end(), by_name);
+    sort_listing(entries);
     for (const ListedEntry& entry : entries) {
         if (is_entered(entry)) subdirectories.push_back(entry.record.name);
     }
@@ -176,6 +173,13 @@ void read_listings_for_the_walk() {
 
 namespace {
 
+// Under the lock: the walk has gone on after subtree, whose reader may stop;
+// one that no reader started none will.
+void pass_over(Subtree& subtree) {
+    subtree.passed = true;
+    if (!subtree.started) subtree.started = subtree.done = true;
+}
+
 // Under the lock: a listing the walk does not take lets its copy go.
 void let_copy_go(AheadListing& listing) {
     if (listing.fd < 0) return;
@@ -186,10 +190,7 @@ void let_copy_go(AheadListing& listing) {
 
 // Under the lock: every subtree let go, none being read any more.
 void stop_reading(std::unique_lock<std::mutex>& hold) {
-    for (Subtree& subtree : ahead.subtrees) {
-        subtree.passed = true;
-        if (!subtree.started) subtree.started = subtree.done = true;
-    }
+    for (Subtree& subtree : ahead.subtrees) pass_over(subtree);
     for (Subtree& subtree : ahead.subtrees) {
         while (!subtree.done) ahead.published.wait(hold);
         for (AheadListing& listing : subtree.listings) let_copy_go(listing);
@@ -212,8 +213,7 @@ ReadAhead::~ReadAhead() {
 void go_on_to(std::size_t at) {
     for (std::size_t s = ahead.current; s < at; ++s) {
         Subtree& subtree = ahead.subtrees[s];
-        subtree.passed = true;
-        if (!subtree.started) subtree.started = subtree.done = true;
+        pass_over(subtree);
         for (std::size_t place = subtree.looked; place < subtree.listings.size(); ++place) {
             let_copy_go(subtree.listings[place]);
         }
@@ -245,20 +245,13 @@ std::size_t find_listing(Subtree& subtree, std::size_t parent, const std::string
 
 }  // namespace
 
-void set_listings_ahead(bool on) {
-    rlimit limit;
-    bool enough = getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-                  (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= fewest_descriptors);
-    ahead.wanted = on && enough;
-}
+void set_listings_ahead(bool on) { ahead.wanted = on && open_files_limit() >= fewest_descriptors; }
 
 bool start_listings_ahead(int directory) {
     if (!ahead.wanted) return false;
     ahead.wanted = false;
     if (ahead.running || in_host_tree(directory) || !is_listed(directory)) return false;
-    int fd = directory_fd(directory);
-    if (fd < 0) return false;
-    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int copy = duplicate_directory_fd(directory);
     if (copy < 0) return false;
     std::lock_guard<std::mutex> hold(ahead.lock);
     ahead.start = directory;
