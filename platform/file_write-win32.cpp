@@ -58,14 +58,6 @@ constexpr ULONG no_link = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
 
 bool is_absent(DWORD code) { return errno_of_windows_error(code) == ENOENT; }
 
-// Only a regular file on a disk is read and replaced: a rename over a link
-// would put a file where it stood.
-bool is_regular(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
-    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
-           (information.dwFileAttributes &
-            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
 bool is_standard_stream(const BY_HANDLE_FILE_INFORMATION& file, int stream) {
     HANDLE handle = reinterpret_cast<HANDLE>(standard_handle(stream));
     BY_HANDLE_FILE_INFORMATION information;
@@ -94,7 +86,9 @@ bool read_existing(FileUpdate& update, const std::wstring& name) {
                          FILE_OPEN_REPARSE_POINT, file);
     if (code != 0) return is_absent(code) || fail_windows(update.path, code);
     BY_HANDLE_FILE_INFORMATION information;
-    bool regular = is_regular(file, information);
+    // Only a regular file on a disk is read and replaced: a rename over a
+    // link would put a file where it stood.
+    bool regular = is_regular_disk_file(file, information);
     if (regular && (is_standard_stream(information, 1) || is_standard_stream(information, 0))) {
         CloseHandle(file);
         report_host_problem_text(update.path,
@@ -128,7 +122,7 @@ bool open_lock_file(FileUpdate& update) {
     if (code != 0) return fail_windows(update.path, code);
     update.lock = reinterpret_cast<std::intptr_t>(lock);
     BY_HANDLE_FILE_INFORMATION information;
-    return is_regular(lock, information) || fail(update.path, EPERM);
+    return is_regular_disk_file(lock, information) || fail(update.path, EPERM);
 }
 
 bool set_delete_on_close(HANDLE file, bool remove) {

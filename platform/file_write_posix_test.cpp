@@ -1,8 +1,6 @@
 // The file writer ended by a signal in the middle of its write: POSIX only.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -12,20 +10,6 @@
 #include "tests/temp_tree.h"
 
 namespace {
-
-std::string entries(const std::string& directory) {
-    std::vector<std::string> names;
-    DIR* stream = opendir(directory.c_str());
-    while (dirent* entry = stream ? readdir(stream) : nullptr) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    if (stream) closedir(stream);
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names) text += name + " ";
-    return text;
-}
 
 int pending_signal = 0;
 
@@ -48,7 +32,7 @@ TEST(FileWriteSignals, AnEndingSignalDuringTheWriteRemovesTheTemporaryFile) {
             },
             ::testing::KilledBySignal(signal_number), "")
             << signal_number;
-        EXPECT_EQ(entries(tree.root()), ".dostools.lock T.TXT ") << signal_number;
+        EXPECT_EQ(names_in(tree.root()), ".dostools.lock T.TXT ") << signal_number;
         EXPECT_EQ(read_file(tree.path("T.TXT")), "old");
     }
 }

@@ -1,11 +1,9 @@
 #include "platform/file_write.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,26 +22,7 @@ class FileWriteTest : public ::testing::Test {
     WorkingDirectory here{tree.root()};
 
     void TearDown() override { reset_platform_state(); }
-
-    std::string entries(const std::string& directory) const {
-        std::string names;
-        for (const std::string& name : list(directory)) names += name + " ";
-        return names;
-    }
-    static std::vector<std::string> list(const std::string& directory);
 };
-
-std::vector<std::string> FileWriteTest::list(const std::string& directory) {
-    std::vector<std::string> names;
-    DIR* stream = opendir(directory.c_str());
-    while (dirent* entry = stream ? readdir(stream) : nullptr) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    if (stream) closedir(stream);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase) {
     SKIP_UNLESS_POSIX(
@@ -51,7 +30,7 @@ TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase)
     tree.make_dir("Src");
     EXPECT_TRUE(write_file("a:\\SRC\\Kanji.Txt", "one\r\n"));
     // The lock file stays: removing it would let two runs lock two files.
-    EXPECT_EQ(entries(tree.path("Src")), ".dostools.lock Kanji.Txt ");
+    EXPECT_EQ(names_in(tree.path("Src")), ".dostools.lock Kanji.Txt ");
     EXPECT_EQ(read_file(tree.path("Src/Kanji.Txt")), "one\r\n");
     EXPECT_EQ(host_problem_count(), 0);
 }
@@ -59,7 +38,7 @@ TEST_F(FileWriteTest, ANewFileTakesTheNameAsTypedInTheDirectoryFoundWithoutCase)
 TEST_F(FileWriteTest, AnExistingFileFoundWithoutCaseIsReplacedWhole) {
     tree.write("kanji.txt", "old and longer\r\n");
     EXPECT_TRUE(write_file("KANJI.TXT", "new\r\n"));
-    EXPECT_EQ(entries(tree.root()), ".dostools.lock kanji.txt ");
+    EXPECT_EQ(names_in(tree.root()), ".dostools.lock kanji.txt ");
     EXPECT_EQ(read_file(tree.path("kanji.txt")), "new\r\n");
     EXPECT_TRUE(write_file("kanji.txt", ""));
     EXPECT_EQ(read_file(tree.path("kanji.txt")), "");
@@ -96,8 +75,8 @@ TEST_F(FileWriteTest, AFailureIsReportedAndLeavesNothingBehind) {
         EXPECT_FALSE(write_file(path, "x")) << path;
         EXPECT_EQ(host_problem_count(), 1) << path;
     }
-    EXPECT_EQ(entries(tree.root()), "DIR LINK.TXT ");
-    EXPECT_EQ(entries(tree.path("DIR")), "KEEP.TXT ");
+    EXPECT_EQ(names_in(tree.root()), "DIR LINK.TXT ");
+    EXPECT_EQ(names_in(tree.path("DIR")), "KEEP.TXT ");
     EXPECT_EQ(read_file(tree.path("DIR/KEEP.TXT")), "kept");
 }
 
@@ -123,16 +102,16 @@ TEST_F(FileWriteTest, ADirectorySwappedAfterResolvingIsNotFollowed) {
     set_file_write_hook(swap_directory);
     bool written = write_file("DIR\\T.TXT", "new");
     set_file_write_hook(nullptr);
-    EXPECT_EQ(entries(tree.path("ELSEWHERE")), "");
+    EXPECT_EQ(names_in(tree.path("ELSEWHERE")), "");
     if (posix_host()) {
         EXPECT_TRUE(written);
         EXPECT_EQ(read_file(tree.path("MOVED/T.TXT")), "new");
-        EXPECT_EQ(entries(tree.path("MOVED")), ".dostools.lock T.TXT ");
+        EXPECT_EQ(names_in(tree.path("MOVED")), ".dostools.lock T.TXT ");
     } else {
         // Wine keeps a directory handle's path from its open and refuses the
         // rename below a moved one (Windows renames below the handle): the
         // safety that counts holds on both, nothing reaches the new directory.
-        EXPECT_EQ(entries(tree.path("DIR")), "");
+        EXPECT_EQ(names_in(tree.path("DIR")), "");
         std::string kept = read_file(tree.path("MOVED/T.TXT"));
         EXPECT_TRUE(written ? kept == "new" : kept == "old") << kept;
     }
@@ -147,7 +126,7 @@ TEST_F(FileWriteTest, TheFileIsReplacedWhileAReaderHoldsItOpen) {
     EXPECT_TRUE(write_file("T.TXT", "new\r\n"));
     text_close(stream);
     EXPECT_EQ(read_file(tree.path("T.TXT")), "new\r\n");
-    EXPECT_EQ(entries(tree.root()), ".dostools.lock T.TXT ");
+    EXPECT_EQ(names_in(tree.root()), ".dostools.lock T.TXT ");
 }
 
 }  // namespace

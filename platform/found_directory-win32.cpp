@@ -17,11 +17,7 @@ constexpr std::size_t most_open_files = 1024;
 
 bool is_regular(HANDLE file, std::uint64_t& size) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
-        return false;
-    }
+    if (!is_regular_disk_file(file, information)) return false;
     size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
     return true;
 }

@@ -59,11 +59,7 @@ std::wstring joined(int directory, std::string_view name, bool& convertible) {
 // regular file on a disk; a file the user names may be a device or a pipe.
 bool is_regular(HANDLE file, const std::string& shown) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
-        (information.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0) {
-        return true;
-    }
+    if (is_regular_disk_file(file, information)) return true;
     report_host_problem_text(shown, "not a regular file, skipped");
     return false;
 }

@@ -58,5 +58,9 @@ class WorkingDirectory {
 
 std::string read_file(const std::string& path);
 
+// The names in a directory ("." and ".." left out) in byte order, each
+// followed by a blank: "A.TXT B.TXT "; empty for none or no such directory.
+std::string names_in(const std::string& directory);
+
 // TZ set for the local time of this process; an empty text unsets it.
 void set_time_zone(const std::string& zone);

@@ -87,3 +87,9 @@ int errno_of_windows_error(unsigned long code) {
             return 0;
     }
 }
+
+bool is_regular_disk_file(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+           (information.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}

@@ -2,6 +2,8 @@
 // paths, and the errno values of the system's errors.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -18,3 +20,7 @@ std::wstring long_path(const std::wstring& absolute);
 
 // The errno value whose reason is the same, or 0 where there is none.
 int errno_of_windows_error(unsigned long code);
+
+// A regular file on a disk (no directory, reparse point or device), with its
+// information filled in: what a found file or a written table must be.
+bool is_regular_disk_file(HANDLE file, BY_HANDLE_FILE_INFORMATION& information);
