@@ -39,64 +39,84 @@ void print_row(const FileEntry& entry, const LineCounts& counts) {
                wide(counts.blank_lines));
 }
 
-// The form is chosen once: the designed report is written here, the forms
-// for programs by report_forms, whose error list CSV and the designed report
-// leave to standard error.
-void write_header(FormWriter& writer) {
-    if (writer.form == ReportForm::designed) {
-        out_text(header);
-    } else {
-        form_header(writer);
-    }
+// The designed report: the header, the rows, an empty line and the total
+// row. A file that could not be read has no row; standard error tells of it.
+struct DesignedReport {};
+
+void form_header(DesignedReport&) { out_text(header); }
+
+void form_row(DesignedReport&, const FileEntry& entry, const LineCounts& counts, std::string_view) {
+    print_row(entry, counts);
 }
 
-void write_file(FormWriter& writer, const CountedFile& file) {
-    if (file.counted) {
-        if (writer.form == ReportForm::designed) {
-            print_row(*file.entry, file.counts);
-        } else {
-            form_row(writer, *file.entry, file.counts, file.host_path);
-        }
-    }
-    if (!file.counted || !file.reason.empty()) form_error(writer, file.host_path, file.reason);
-}
+void form_error(DesignedReport&, std::string_view, std::string_view,
+                ProblemKind = ProblemKind::file) {}
 
-void write_total(FormWriter& writer, const LineCounts& total) {
-    if (writer.form != ReportForm::designed) {
-        form_total(writer, total);
-        return;
-    }
+void form_total(DesignedReport&, const LineCounts& total) {
     out_printf(total_format, wide(total.total_lines), wide(total.statements),
                wide(total.comment_lines), wide(total.commented_statements),
                wide(total.blank_lines));
 }
 
+// Whether a form names the host path of every file, or only of one that was
+// not read: building a path costs, and the designed report shows none.
+constexpr bool names_every_host_path(const DesignedReport&) { return false; }
+constexpr bool names_every_host_path(const JsonReport&) { return true; }
+constexpr bool names_every_host_path(const CsvReport&) { return true; }
+
+template <typename Report>
+void write_report(Report& report, const FileList& list,
+                  const std::vector<HostProblem>& walk_problems, FileCounting& counting) {
+    form_header(report);
+    for (const HostProblem& problem : walk_problems) {
+        form_error(report, problem.path, problem.reason, problem.kind);
+    }
+    counting.host_paths = names_every_host_path(report);
+    start_rows(counting, list);
+    LineCounts total;
+    CountedFile file;
+    while (next_counted(counting, file)) {
+        if (file.counted) {
+            form_row(report, *file.entry, file.counts, file.host_path);
+            add_counts(total, file.counts);
+        }
+        if (!file.counted || !file.reason.empty()) {
+            form_error(report, file.host_path, file.reason);
+        }
+    }
+    finish_counting(counting);
+    form_total(report, total);
+}
+
 }  // namespace
 
+// The form is chosen here, once: each form's writer is a record of its own
+// with its header, row, error and total, and a new form that lacks one of
+// them does not compile.
 void report_line_counts(const FileList& list, ReportForm form,
                         const std::vector<HostProblem>& walk_problems, FileCounting* counting) {
-    FormWriter writer;
-    writer.form = form;
-    write_header(writer);
-    for (const HostProblem& problem : walk_problems) {
-        form_error(writer, problem.path, problem.reason, problem.kind);
-    }
     FileCounting own;
     if (counting == nullptr) {
         counting = &own;
         start_counting(own);
     }
-    // The designed report names a file's host path only when it was not read.
-    counting->host_paths = form != ReportForm::designed;
-    start_rows(*counting, list);
-    LineCounts total;
-    CountedFile file;
-    while (next_counted(*counting, file)) {
-        write_file(writer, file);
-        if (file.counted) add_counts(total, file.counts);
+    switch (form) {
+        case ReportForm::designed: {
+            DesignedReport report;
+            write_report(report, list, walk_problems, *counting);
+            return;
+        }
+        case ReportForm::json: {
+            JsonReport report;
+            write_report(report, list, walk_problems, *counting);
+            return;
+        }
+        case ReportForm::csv: {
+            CsvReport report;
+            write_report(report, list, walk_problems, *counting);
+            return;
+        }
     }
-    finish_counting(*counting);
-    write_total(writer, total);
 }
 
 }  // namespace vimro

@@ -122,25 +122,25 @@ void csv_row(const FileEntry& entry, const LineCounts& counts, std::string& out)
     out += "\r\n";
 }
 
-void json_end(const FormWriter& writer, const LineCounts& total, std::string& out) {
-    out += writer.rows == 0 ? "],\n" : "\n],\n";
+void json_end(const JsonReport& report, const LineCounts& total, std::string& out) {
+    out += report.rows == 0 ? "],\n" : "\n],\n";
     out += "\"total\": {";
     std::size_t first = out.size();
     append_json_counts(total, out);
     out.erase(first, 2);  // the first ", "
-    append_json_count("files", writer.rows, out);
+    append_json_count("files", report.rows, out);
     out += "},\n\"errors\": [";
-    for (std::size_t k = 0; k < writer.errors.size(); ++k) {
+    for (std::size_t k = 0; k < report.errors.size(); ++k) {
         out += k == 0 ? "\n" : ",\n";
         out += "{\"kind\": ";
-        out += writer.errors[k].kind == ProblemKind::directory ? "\"directory\"" : "\"file\"";
+        out += report.errors[k].kind == ProblemKind::directory ? "\"directory\"" : "\"file\"";
         out += ", \"path\": ";
-        append_json_string(writer.errors[k].path, out);
+        append_json_string(report.errors[k].path, out);
         out += ", \"reason\": ";
-        append_json_string(writer.errors[k].reason, out);
+        append_json_string(report.errors[k].reason, out);
         out += '}';
     }
-    out += writer.errors.empty() ? "]}\n" : "\n]}\n";
+    out += report.errors.empty() ? "]}\n" : "\n]}\n";
 }
 
 }  // namespace
@@ -214,40 +214,43 @@ void append_directory_as_utf8(std::string_view text, std::string& out) {
     }
 }
 
-void form_header(FormWriter& writer) {
-    if (writer.form == ReportForm::json) {
-        out_host_bytes("{\"files\": [");
-    } else {
-        out_host_bytes(csv_header);
-    }
-}
+void form_header(JsonReport&) { out_host_bytes("{\"files\": ["); }
 
-void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& counts,
+void form_row(JsonReport& report, const FileEntry& entry, const LineCounts& counts,
               std::string_view host_path) {
-    writer.text.clear();
-    if (writer.form == ReportForm::json) {
-        writer.text += writer.rows == 0 ? "\n" : ",\n";
-        json_row(entry, counts, host_path, writer.text);
-    } else {
-        csv_row(entry, counts, writer.text);
-    }
-    out_host_bytes(writer.text);
-    ++writer.rows;
+    report.text.clear();
+    report.text += report.rows == 0 ? "\n" : ",\n";
+    json_row(entry, counts, host_path, report.text);
+    out_host_bytes(report.text);
+    ++report.rows;
 }
 
-void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason,
+void form_error(JsonReport& report, std::string_view host_path, std::string_view reason,
                 ProblemKind kind) {
-    if (writer.form != ReportForm::json) return;  // CSV has rows only: standard error tells
     FormError error{kind, std::string(), as_utf8(reason.empty() ? unknown_reason : reason)};
     append_path_as_utf8(host_path, error.path);
-    writer.errors.push_back(std::move(error));
+    report.errors.push_back(std::move(error));
 }
 
-void form_total(FormWriter& writer, const LineCounts& total) {
-    if (writer.form != ReportForm::json) return;
-    writer.text.clear();
-    json_end(writer, total, writer.text);
-    out_host_bytes(writer.text);
+void form_total(JsonReport& report, const LineCounts& total) {
+    report.text.clear();
+    json_end(report, total, report.text);
+    out_host_bytes(report.text);
 }
+
+void form_header(CsvReport&) { out_host_bytes(csv_header); }
+
+void form_row(CsvReport& report, const FileEntry& entry, const LineCounts& counts,
+              std::string_view) {
+    report.text.clear();
+    csv_row(entry, counts, report.text);
+    out_host_bytes(report.text);
+}
+
+// CSV has rows only: standard error tells of the files not read.
+void form_error(CsvReport&, std::string_view, std::string_view, ProblemKind) {}
+
+// Nor has it a total: a spreadsheet sums the rows.
+void form_total(CsvReport&, const LineCounts&) {}
 
 }  // namespace vimro

@@ -25,12 +25,17 @@ struct FormError {
     std::string reason;
 };
 
-// What a form has written so far. The rows stream; the errors, which JSON
-// lists after the total, wait for it.
-struct FormWriter {
-    ReportForm form = ReportForm::json;
+// The report as JSON: the rows stream; the errors, which JSON lists after
+// the total, wait for it.
+struct JsonReport {
     std::int64_t rows = 0;
     std::vector<FormError> errors;
+    std::string text;  // one row, reused from row to row
+};
+
+// The report as CSV: a header and the rows only; standard error tells of the
+// files that could not be read.
+struct CsvReport {
     std::string text;  // one row, reused from row to row
 };
 
@@ -48,12 +53,19 @@ struct NameParts {
 };
 NameParts split_name(std::string_view name);
 
-void form_header(FormWriter& writer);
-void form_row(FormWriter& writer, const FileEntry& entry, const LineCounts& counts,
+void form_header(JsonReport& report);
+void form_row(JsonReport& report, const FileEntry& entry, const LineCounts& counts,
               std::string_view host_path);
-void form_error(FormWriter& writer, std::string_view host_path, std::string_view reason,
+void form_error(JsonReport& report, std::string_view host_path, std::string_view reason,
                 ProblemKind kind = ProblemKind::file);
-void form_total(FormWriter& writer, const LineCounts& total);
+void form_total(JsonReport& report, const LineCounts& total);
+
+void form_header(CsvReport& report);
+void form_row(CsvReport& report, const FileEntry& entry, const LineCounts& counts,
+              std::string_view host_path);
+void form_error(CsvReport& report, std::string_view host_path, std::string_view reason,
+                ProblemKind kind = ProblemKind::file);
+void form_total(CsvReport& report, const LineCounts& total);
 
 // A text as JSON writes it: in quotes, with the quote, the backslash and the
 // control characters escaped. The text is UTF-8.

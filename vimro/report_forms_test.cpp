@@ -59,13 +59,13 @@ TEST(ReportForms, CsvFieldsAreQuotedOnlyWhereTheyMustBe) {
     }
 }
 
-std::string written(ReportForm form, int rows, bool with_error) {
+template <typename Report>
+std::string written(int rows, bool with_error) {
     char dir[] = "SUB\\";
     char name[] = "\x95\x5c.ASM";  // Shift-JIS, its second byte a backslash
     FileEntry entry{dir, nullptr, nullptr, name, 0, 0, 0, no_place};
     LineCounts counts{5000000000, 1, 2, 1, 4999999997};
-    FormWriter writer;
-    writer.form = form;
+    Report writer;
     out_capture_begin();
     form_header(writer);
     for (int k = 0; k < rows; ++k) form_row(writer, entry, counts, "./SUB/\x95\x5c.ASM");
@@ -80,7 +80,7 @@ std::string written(ReportForm form, int rows, bool with_error) {
 }
 
 TEST(ReportForms, JsonStreamsRowsAndListsTheErrorsAfterTheTotal) {
-    EXPECT_EQ(written(ReportForm::json, 0, false),
+    EXPECT_EQ(written<JsonReport>(0, false),
               "{\"files\": [],\n"
               "\"total\": {\"total_lines\": 0, \"statements\": 0, \"comment_lines\": 0, "
               "\"commented_statements\": 0, \"blank_lines\": 0, \"files\": 0},\n"
@@ -90,7 +90,7 @@ TEST(ReportForms, JsonStreamsRowsAndListsTheErrorsAfterTheTotal) {
         "\"path\": \"./SUB/表.ASM\", \"path_bytes\": \"2e2f5355422f955c2e41534d\", "
         "\"total_lines\": 5000000000, \"statements\": 1, \"comment_lines\": 2, "
         "\"commented_statements\": 1, \"blank_lines\": 4999999997}";
-    EXPECT_EQ(written(ReportForm::json, 2, true),
+    EXPECT_EQ(written<JsonReport>(2, true),
               "{\"files\": [\n" + row + ",\n" + row +
                   "\n],\n"
                   "\"total\": {\"total_lines\": 10000000000, \"statements\": 2, "
@@ -105,7 +105,7 @@ TEST(ReportForms, JsonStreamsRowsAndListsTheErrorsAfterTheTotal) {
 }
 
 TEST(ReportForms, CsvHasAHeaderAndOneRowPerFileOnly) {
-    EXPECT_EQ(written(ReportForm::csv, 1, true),
+    EXPECT_EQ(written<CsvReport>(1, true),
               "directory,name,extension,total_lines,statements,comment_lines,"
               "commented_statements,blank_lines\r\n"
               "SUB\\,表,ASM,5000000000,1,2,1,4999999997\r\n");
