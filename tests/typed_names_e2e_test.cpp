@@ -122,4 +122,89 @@ TEST(TypedNames, AShiftJisPatternWithA5cIsCountedAtEveryLevel) {
     EXPECT_EQ(std::count(dunex.out.begin(), dunex.out.end(), '\f'), 3) << dunex.out;
 }
 
+// The characters at both ends of the lead-byte ranges (81, 9F, E0, FC), each
+// with a second byte at an end of its ranges (40, 7E, 80, FC).
+std::vector<std::string> range_end_characters() {
+    std::vector<std::string> characters;
+    for (char lead : {'\x81', '\x9f', '\xe0', '\xfc'}) {
+        for (char trail : {'\x40', '\x7e', '\x80', '\xfc'}) {
+            characters.push_back(std::string{lead, trail});
+        }
+    }
+    return characters;
+}
+
+// Such a character is one character to "?" in a pattern ("?" also matches
+// nothing once the name has ended), and to a literal character of it.
+TEST(TypedNames, ACharacterAtARangeEndIsOneCharacterToAPattern) {
+    SKIP_UNLESS_POSIX("names that code page 932 does not hold");
+    for (const std::string& c : range_end_characters()) {
+        TempTree tree;
+        tree.write(c + ".ASM", "\tnop\n");
+        tree.write("SUB/" + c + "X.ASM", "\tnop\n");
+        tree.write("XX.ASM", "\tnop\n");
+        for (const auto& [pattern, files] : std::vector<std::pair<std::string, int>>{
+                 {"?.ASM", 1}, {"??.ASM", 3}, {c + "?.ASM", 2}}) {
+            RunResult vimro = run_in(tree.root(), VIMRO_PATH, {"--json", pattern});
+            EXPECT_EQ(vimro.status, 0) << hex(c) << " " << hex(pattern) << ": " << vimro.err;
+            json report = json::parse(vimro.out, nullptr, false);
+            ASSERT_FALSE(report.is_discarded()) << vimro.out;
+            EXPECT_EQ(report["total"]["files"], files) << hex(c) << " " << hex(pattern);
+            RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"-G", pattern});
+            EXPECT_EQ(std::count(dunex.out.begin(), dunex.out.end(), '\f'), files)
+                << hex(c) << " " << hex(pattern);
+        }
+    }
+}
+
+// A directory whose name ends in a lead byte would join the separator after
+// it as a pair: no path the programs build can name it again, so it is
+// reported and left out, whichever lead byte it is.
+TEST(TypedNames, ANameEndingInALeadByteAtARangeEndIsReported) {
+    SKIP_UNLESS_POSIX("names that code page 932 does not hold");
+    for (char lead : {'\x81', '\x9f', '\xe0', '\xfc'}) {
+        TempTree tree;
+        tree.write(std::string("X") + lead + "/A.ASM", "\tnop\n");
+        tree.write("B.ASM", "\tnop\n");
+        RunResult vimro = run_in(tree.root(), VIMRO_PATH, {"--json", "*.ASM"});
+        EXPECT_EQ(vimro.status, 1) << hex(std::string(1, lead));
+        EXPECT_EQ(std::count(vimro.err.begin(), vimro.err.end(), '\n'), 1) << vimro.err;
+        json report = json::parse(vimro.out, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << vimro.out;
+        EXPECT_EQ(report["total"]["files"], 1) << hex(std::string(1, lead));
+        RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"-G", "*.ASM"});
+        EXPECT_EQ(dunex.status, 1) << hex(std::string(1, lead));
+        EXPECT_EQ(std::count(dunex.out.begin(), dunex.out.end(), '\f'), 1);
+    }
+}
+
+// A folded row never ends inside such a character: it folds as a kanji from
+// the middle of the ranges (88 9F, 亜) folds.
+TEST(TypedNames, AFoldedLineKeepsACharacterAtARangeEndWhole) {
+    const std::string middle = "\x88\x9f";
+    auto rows = [](const std::string& c, const char* column) {
+        TempTree tree;
+        tree.write("F.C", "AB" + c + "C" + c + c + "\r\n");
+        RunResult dunex = run_in(tree.root(), DUNEX_PATH, {column, "F.C"});
+        EXPECT_EQ(dunex.status, 0) << dunex.err;
+        std::size_t header_end = dunex.out.find("\r\n");  // the form feed's header
+        return header_end == std::string::npos ? dunex.out : dunex.out.substr(header_end + 2);
+    };
+    for (const char* column : {"-L1", "-L2", "-L3", "-L4", "-L5"}) {
+        std::string expected = rows(middle, column);
+        for (std::string::size_type at = expected.find(middle); at != std::string::npos;
+             at = expected.find(middle, at + 2)) {
+            expected[at] = '\0';  // marked, put back below
+        }
+        for (const std::string& c : range_end_characters()) {
+            std::string want = expected;
+            for (std::string::size_type at = want.find('\0'); at != std::string::npos;
+                 at = want.find('\0', at + 2)) {
+                want.replace(at, 2, c);
+            }
+            EXPECT_EQ(rows(c, column), want) << hex(c) << " " << column;
+        }
+    }
+}
+
 }  // namespace
