@@ -2,35 +2,19 @@
 // sources with ZEB, nasm assembles them, MOXI restores the listing, the map and
 // nasm's messages. nasm itself takes no Shift-JIS name: that is why ZEB exists.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/host_tools.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
 namespace {
-
-// The program's full path as the shell would find it, or empty.
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string directories = path ? path : "/usr/bin:/bin";
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t colon = directories.find(':', at);
-        std::string directory = directories.substr(at, colon - at);
-        std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string::npos) return std::string();
-        at = colon + 1;
-    }
-}
 
 // The test's own ASCII name for every kanji name of the example.
 const std::vector<std::pair<std::string, std::string>> ascii_names = {
@@ -84,10 +68,8 @@ std::set<std::string> table_lines(const std::string& table) {
 class NasmExample : public testing::Test {
   protected:
     void SetUp() override {
-        nasm_ = on_path("nasm");
-        if (nasm_.empty()) GTEST_SKIP() << "nasm is not installed (scripts/install-deps nasm)";
-        make_ = on_path("make");
-        ASSERT_FALSE(make_.empty()) << "make is not installed (scripts/install-deps make)";
+        FIND_HOST_TOOL(make_, "make", "make");
+        FIND_HOST_TOOL(nasm_, "nasm", "nasm");
         for (const char* name : example_files) {
             tree_.write(project_ + name, read_file(std::string(EXAMPLES_PATH "/nasm/") + name));
         }
