@@ -1,11 +1,13 @@
 #include "platform/file_write.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/host/host_io.h"
 #include "platform/host/host_report.h"
 #include "platform/host/standard_streams.h"
 #include "platform/std_output.h"
+#include "platform/text_stream.h"
 
 bool write_file(std::string_view path, std::string_view bytes) {
     FileUpdate update;
@@ -35,6 +37,21 @@ void write_standard_output(std::string_view bytes) {
     if (!write_handle(standard_handle(1), bytes.data(), bytes.size(), error_number)) {
         fail_on_output(error_number);
     }
+}
+
+bool read_whole_file(std::string_view path, std::string& bytes) {
+    TextStream stream;
+    int reported = host_problem_count();
+    if (!text_open(stream, path, LineEnds::keep_every_byte, WhenMissing::report)) {
+        // What the open leaves unsaid is a directory where the file was named.
+        if (host_problem_count() == reported) {
+            report_host_problem(stream.name.empty() ? path : std::string_view(stream.name), EISDIR);
+        }
+        return false;
+    }
+    std::string_view block;
+    while (text_read_block(stream, block)) bytes.append(block);
+    return stream.problem.empty();
 }
 
 bool read_standard_input(std::string& bytes) {

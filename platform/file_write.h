@@ -39,6 +39,10 @@ void end_file_update(FileUpdate& update);
 // The three in one, for a file that nothing reads first.
 bool write_file(std::string_view path, std::string_view bytes);
 
+// All of the file at the DOS path, every byte as it stands. A failure (no
+// such file, a directory, a read error) is reported on standard error: false.
+bool read_whole_file(std::string_view path, std::string& bytes);
+
 // All of standard input, every byte as it stands. A read error is reported on
 // standard error: false, with the bytes read up to it.
 bool read_standard_input(std::string& bytes);

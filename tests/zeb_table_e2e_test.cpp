@@ -111,13 +111,6 @@ TEST(ZebTable, ATableZebCannotExtendIsRefusedWithItsLineAndKept) {
          "ZEB: T.TXT: line 2 of the table: a NUL byte, where MOXI cuts the line short\n"},
         {"a\r\n\x1a", sjis("値\r\n"),
          "ZEB: T.TXT: line 2 of the table: a 0x1A, where MOXI stops reading the table\n"},
-        // One table, one encoding: the same kanji would otherwise get two numbers.
-        {"a\r\n" + sjis("合計\r\n"), "合計\r\n",
-         "ZEB: T.TXT: line 2 of the table: Shift-JIS where the source is UTF-8, so that the same "
-         "kanji would get two numbers\n"},
-        {"合計\r\n", sjis("合計\r\n"),
-         "ZEB: T.TXT: line 1 of the table: UTF-8 where the source is Shift-JIS, so that the same "
-         "kanji would get two numbers\n"},
     };
     for (const Case& c : cases) {
         TempTree tree;
@@ -136,14 +129,6 @@ TEST(ZebTable, ATableZebCannotExtendIsRefusedWithItsLineAndKept) {
     EXPECT_EQ(last.out, "x1 _KNJ_999\r\n");
     EXPECT_EQ(moxi(tree, {"T.TXT"}, last.out).out, sjis("x1 値\r\n"));
 
-    // A UTF-8 table takes a UTF-8 source's names, and an ASCII source's.
-    TempTree utf8;
-    utf8.write("U.TXT", "合計\r\n");
-    RunResult extended = zeb(utf8, {"U.TXT"}, "値 合計\r\n");
-    EXPECT_EQ(extended.status, 0) << extended.err;
-    EXPECT_EQ(extended.out, "_KNJ_001 _KNJ_000\r\n");
-    EXPECT_EQ(read_file(utf8.path("U.TXT")), "合計\r\n値\r\n");
-    EXPECT_EQ(zeb(utf8, {"U.TXT"}, "mov ax,1\r\n").status, 0);
 }
 
 TEST(ZebTable, AStandardStreamThatIsTheTableIsRefusedBeforeAnythingIsWritten) {

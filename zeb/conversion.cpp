@@ -67,19 +67,55 @@ void copy_comment(Converter& c) {
     c.at = end;
 }
 
+std::string hex_byte(unsigned char byte) {
+    const char digits[] = "0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 0xF]};
+}
+
+// nasm takes the second byte 0x5C of the character at as a backslash and the
+// byte after it as escaped: the string assembles to other bytes.
+void note_escaping_second_byte(Converter& c, std::size_t at) {
+    std::string pair = hex_byte(static_cast<unsigned char>(c.source[at])) + " 5C";
+    c.result.notes.push_back(
+        "line " + std::to_string(line_of(c.source, at)) + ": the character " + pair +
+        " in a backquote string: nasm reads its 0x5C as a backslash that escapes the next "
+        "byte, so the string assembles to other bytes; write one backslash after the "
+        "character (" +
+        pair + " 5C, which nasm reads as " + pair + "), or use a quoted string");
+}
+
+// Within backquotes nasm reads byte by byte, and a backslash takes the next
+// byte with it, even the backslash that is the second byte of a character
+// such as ソ (0x83 0x5C); and a second byte 0x60 closes the string, as it does
+// for nasm. The characters are told apart only for the note.
+std::size_t backquote_end(Converter& c, std::size_t at, std::size_t end) {
+    std::string_view line = c.source.substr(0, end);
+    while (at < end && line[at] != '`') {
+        if (line[at] == '\\') {
+            at += 2;
+        } else if (c.encoding == SourceEncoding::shift_jis && char_at(line, at).bytes == 2) {
+            if (line[at + 1] == '\\') {
+                if (at + 2 >= end || line[at + 2] != '\\') note_escaping_second_byte(c, at);
+                at += 3;
+            } else {
+                at += line[at + 1] == '`' ? 1u : 2u;  // a 0x60 ends the string
+            }
+        } else {
+            ++at;
+        }
+    }
+    return at > end ? end : at;  // a backslash just before the line end
+}
+
 // A string from its opening quote through its closing one, or through the end
 // of its line when it has none. No second byte of a double-byte character is '
-// or ", and neither has escapes. Within backquotes nasm reads byte by byte and
-// a backslash takes the next byte with it, even the backslash that is the
-// second byte of a character such as ソ (0x83 0x5C); and a second byte 0x60
-// closes the string, as it does for nasm.
+// or ", and neither has escapes.
 void copy_string(Converter& c) {
     const char quote = c.source[c.at];
     const std::size_t end = line_end(c.source, c.at);
     std::size_t at = c.at + 1;
     if (quote == '`') {
-        while (at < end && c.source[at] != '`') at += c.source[at] == '\\' ? 2u : 1u;
-        if (at > end) at = end;  // a backslash just before the line end
+        at = backquote_end(c, at, end);
     } else {
         at = c.source.substr(0, end).find(quote, at);
         if (at == std::string_view::npos) at = end;
@@ -87,6 +123,39 @@ void copy_string(Converter& c) {
     if (at < end) ++at;  // the closing quote
     c.result.converted.append(c.source.substr(c.at, at - c.at));
     c.at = at;
+}
+
+// MASM's and TASM's COMMENT: the first word of a statement, in any case, and
+// the first character after it that is no blank is the delimiter (a
+// double-byte character as one); the block runs through the end of the line
+// on which the delimiter stands again, which may be the directive's own, or
+// to the end of the source. npos when no block starts on the line at c.at.
+std::size_t comment_block_end(const Converter& c) {
+    constexpr std::string_view directive = "COMMENT";
+    std::string_view s = c.source;
+    std::size_t at = s.find_first_not_of(" \t", c.at);
+    if (at == std::string_view::npos || s.size() - at <= directive.size() ||
+        !names_equal_ignoring_case(s.substr(at, directive.size()), directive)) {
+        return std::string_view::npos;
+    }
+    at += directive.size();
+    if (char_at(s, at, c.encoding).identifier) return std::string_view::npos;  // COMMENTS
+    std::size_t end = line_end(s, at);
+    at = s.find_first_not_of(" \t\r", at);
+    if (at >= end) return std::string_view::npos;  // no delimiter on its line
+    std::string_view delimiter = s.substr(at, char_at(s, at, c.encoding).bytes);
+    for (at += delimiter.size(); at < s.size(); at += char_at(s, at, c.encoding).bytes) {
+        if (s.substr(at, delimiter.size()) == delimiter) return line_end(s, at);
+    }
+    return s.size();
+}
+
+bool copy_comment_block(Converter& c) {
+    std::size_t end = comment_block_end(c);
+    if (end == std::string_view::npos) return false;
+    c.result.converted.append(c.source.substr(c.at, end - c.at));
+    c.at = end;
+    return true;
 }
 
 bool replace_identifier(Converter& c, std::string_view identifier) {
@@ -125,6 +194,7 @@ bool convert_run(Converter& c) {
         c.result.converted.append(run);
         return true;
     }
+    if (c.result.first_name_line == 0) c.result.first_name_line = line_of(c.source, start);
     // Leading @ are the assemblers' marks of local labels (TASM's @@, nasm's
     // ..@): they stay in front of the placeholder, so that the label stays local.
     std::size_t prefix = run.find_first_not_of('@');
@@ -135,11 +205,12 @@ bool convert_run(Converter& c) {
     return replaced;
 }
 
-// Bytes that start nothing (blanks, operators, line ends) go over in one piece.
+// Bytes that start nothing (blanks, operators, line ends) go over in one
+// piece, up to the start of a line, where a COMMENT block may begin.
 void copy_others(Converter& c) {
     std::size_t start = c.at;
     while (c.at < c.source.size() && byte_kind(c.source[c.at], c.encoding) == ByteKind::other) {
-        ++c.at;
+        if (c.source[c.at++] == '\n') break;
     }
     c.result.converted.append(c.source.substr(start, c.at - start));
 }
@@ -196,10 +267,21 @@ SourceEncoding judged_encoding(std::string_view text) {
                                                         : SourceEncoding::shift_jis;
 }
 
-std::string table_encoding_refusal(std::string_view table, std::string_view source) {
-    if (!holds_non_ascii(table) || !holds_non_ascii(source)) return std::string();
+const char* encoding_name(SourceEncoding encoding) {
+    switch (encoding) {
+        case SourceEncoding::shift_jis:
+            return "Shift-JIS";
+        case SourceEncoding::utf8:
+            return "UTF-8";
+    }
+    return "";
+}
+
+std::string table_encoding_refusal(std::string_view table, std::string_view table_name,
+                                   const Conversion& conversion) {
+    if (conversion.first_name_line == 0 || !holds_non_ascii(table)) return std::string();
     SourceEncoding table_encoding = judged_encoding(table);
-    if (table_encoding == judged_encoding(source)) return std::string();
+    if (table_encoding == conversion.encoding) return std::string();
     // The first line that shows the table's encoding: one past ASCII, and in
     // a Shift-JIS table one that is no UTF-8 (no sequence holds a line end).
     int line = 1;
@@ -212,16 +294,20 @@ std::string table_encoding_refusal(std::string_view table, std::string_view sour
         }
         at = end + 1;
     }
-    return "line " + std::to_string(line) + " of the table: " +
-           (table_encoding == SourceEncoding::utf8 ? "UTF-8 where the source is Shift-JIS"
-                                                   : "Shift-JIS where the source is UTF-8") +
-           ", so that the same kanji would get two numbers";
+    const std::string source_encoding = encoding_name(conversion.encoding);
+    return "line " + std::to_string(conversion.first_name_line) + ": a " + source_encoding +
+           " identifier, and the table " + std::string(table_name) + " is " +
+           encoding_name(table_encoding) + " (its line " + std::to_string(line) +
+           "), so that the same kanji would get two numbers: " + source_encoding +
+           " sources need a build folder and a table of their own, restored by a MOXI run of "
+           "their own";
 }
 
 std::size_t end_mark_at(std::string_view source) {
     std::size_t mark = source.find('\x1a');
     if (mark == std::string_view::npos) return mark;
-    if (source.find_first_not_of("\r\n\x1a", mark) != std::string_view::npos) {
+    constexpr std::string_view end_bytes("\r\n\x1a\0", 4);
+    if (source.find_first_not_of(end_bytes, mark) != std::string_view::npos) {
         return std::string_view::npos;
     }
     return mark;
@@ -238,6 +324,8 @@ Conversion convert_source(std::string_view whole_source, const LoadedTable& tabl
     Converter c{source, result, {}, 0, result.encoding, 0};
     start_from_table(c, table);
     while (c.at < source.size()) {
+        bool line_start = c.at == 0 || source[c.at - 1] == '\n';
+        if (line_start && copy_comment_block(c)) continue;
         switch (byte_kind(source[c.at], c.encoding)) {
             case ByteKind::other:
                 copy_others(c);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zeb/identifier_chars.h"
 #include "zeb/loaded_table.h"
@@ -20,8 +21,11 @@ struct Conversion {
     std::string table;
     int record_count = 0;                                 // the whole table's
     SourceEncoding encoding = SourceEncoding::shift_jis;  // the source's, and the table's
+    int first_name_line = 0;  // the line of the first kanji identifier, 0 when none
     // Empty when converted; else why not, one line that names the line number.
     std::string refusal;
+    // Lines that assemble to other bytes than the source shows, one note each.
+    std::vector<std::string> notes;
 };
 
 // The records MOXI's loading makes of a table line of this many bytes.
@@ -31,14 +35,18 @@ int records_for(std::size_t identifier_bytes);
 // byte past ASCII, else Shift-JIS (ASCII alone reads the same in both).
 SourceEncoding judged_encoding(std::string_view text);
 
-// Empty when a table of these bytes may take the source's identifiers; else
-// why not, naming the table's first line in the other encoding. A table in
-// another encoding than the source would give the same kanji a second
-// number. A table or a source in ASCII alone goes with either.
-std::string table_encoding_refusal(std::string_view table, std::string_view source);
+// Empty when a table of these bytes may take the identifiers the conversion
+// found; else why not, naming the source's first identifier and the table's
+// first line in the other encoding (table_name is the table as the user named
+// it). A table in another encoding than the source's identifiers would give
+// the same kanji a second number. A table in ASCII alone, or a source without
+// a kanji identifier, goes with either.
+std::string table_encoding_refusal(std::string_view table, std::string_view table_name,
+                                   const Conversion& conversion);
 
-// The DOS end-of-file mark: a 0x1A followed by nothing but CR, LF and 0x1A
-// bytes. npos when the source has none (or a 0x1A with text after it).
+// The DOS end-of-file mark: a 0x1A followed by nothing but CR, LF, 0x1A and
+// NUL bytes (the rest of an old disk's last sector). npos when the source has
+// none (or a 0x1A with text after it).
 std::size_t end_mark_at(std::string_view source);
 
 // A kanji identifier is a maximal run of identifier characters holding one that
@@ -49,8 +57,9 @@ std::size_t end_mark_at(std::string_view source);
 // More than 1000 records in all is refused with the counts, once the whole
 // source is scanned, before anything is converted.
 // The source is read in its judged encoding, and the table takes its bytes.
-// Strings are quoted as nasm, TASM and MASM quote them ('…', "…", `…`), and
-// the leading @ of a run stay in front of its placeholder. The source is
+// Strings are quoted as nasm, TASM and MASM quote them ('…', "…", `…`),
+// MASM's and TASM's COMMENT blocks stay as they are, and the leading @ of a
+// run stay in front of its placeholder. The source is
 // converted up to its end-of-file mark; the mark and what follows go over.
 Conversion convert_source(std::string_view source, const LoadedTable& table = LoadedTable());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/sjis.h"
 
@@ -109,8 +110,65 @@ TEST(Conversion, KeepsTheAssemblersSyntax) {
          sjis("値\r\n")},
         {"end marks and line ends after the last line", sjis("値\x1a\x1a\n\r\x1a"),
          "_KNJ_000\x1a\x1a\n\r\x1a", sjis("値\r\n")},
+        // An old disk's last sector: NUL bytes fill it after the mark.
+        {"the end mark and a sector's padding", sjis("値:\r\n") + std::string("\x1a\0\0\r\0", 5),
+         "_KNJ_000:\r\n" + std::string("\x1a\0\0\r\0", 5), sjis("値\r\n")},
     };
     expect_conversions(cases);
+}
+
+TEST(Conversion, MasmCommentBlocksStayAsTheyAre) {
+    const Case cases[] = {
+        {"one line", sjis("COMMENT !値を 合計! 値\r\n値\r\n"),
+         sjis("COMMENT !値を 合計! 値\r\n_KNJ_000\r\n"), sjis("値\r\n")},
+        {"several lines, any case, blanks in front",
+         sjis("\t comment\t*\r\n値を求める\r\n合計 *\r\n合計\r\n"),
+         sjis("\t comment\t*\r\n値を求める\r\n合計 *\r\n_KNJ_000\r\n"), sjis("合計\r\n")},
+        {"code after the closing delimiter stays too",
+         sjis("Comment ~\r\n値\r\n~ mov ax,値\r\nmov 値,ax\r\n"),
+         sjis("Comment ~\r\n値\r\n~ mov ax,値\r\nmov _KNJ_000,ax\r\n"), sjis("値\r\n")},
+        // A double-byte delimiter is one character; 表 (95 5C) does not end a
+        // block whose delimiter is a backslash.
+        {"a double-byte delimiter", sjis("COMMENT ※ 値\r\n値※\r\n値"),
+         sjis("COMMENT ※ 値\r\n値※\r\n_KNJ_000"), sjis("値\r\n")},
+        {"the second byte of a pair is no delimiter", sjis("COMMENT \\ 表\r\n値 \\\r\n値"),
+         sjis("COMMENT \\ 表\r\n値 \\\r\n_KNJ_000"), sjis("値\r\n")},
+        {"no closing delimiter: to the end", sjis("COMMENT /\r\n値\r\n"),
+         sjis("COMMENT /\r\n値\r\n"), ""},
+        // Not the directive: not the first word, a longer word, no delimiter.
+        {"not the first word", sjis("db comment !値!\r\n"), sjis("db comment !_KNJ_000!\r\n"),
+         sjis("値\r\n")},
+        {"a longer word", sjis("COMMENTS 値\r\n"), sjis("COMMENTS _KNJ_000\r\n"), sjis("値\r\n")},
+        {"no delimiter on its line", sjis("comment\r\n値 comment\r\n"),
+         sjis("comment\r\n_KNJ_000 comment\r\n"), sjis("値\r\n")},
+    };
+    expect_conversions(cases);
+}
+
+TEST(Conversion, ASecondByteThatNasmTakesForABackslashIsNoted) {
+    const std::string advice =
+        " in a backquote string: nasm reads its 0x5C as a backslash that escapes the next byte, "
+        "so the string assembles to other bytes; write one backslash after the character (";
+    const struct {
+        std::string source;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {sjis("db `表示`,0\r\n\r\ndb `xソ`\r\n"),
+         {"line 1: the character 95 5C" + advice +
+              "95 5C 5C, which nasm reads as 95 5C), or use a quoted string",
+          "line 3: the character 83 5C" + advice +
+              "83 5C 5C, which nasm reads as 83 5C), or use a quoted string"}},
+        // Already followed by a backslash, in quotes, in a comment, in UTF-8: nothing.
+        {sjis("db `表\\示`,'表',\"ソ\" ; `表`\r\n"), {}},
+        {"db `表ソ`\r\n", {}},
+        // The pair after an escape and after another pair is told apart.
+        {"db `\x95\x95\\`", {}},
+    };
+    for (const auto& c : cases) {
+        zeb::Conversion result = zeb::convert_source(c.source);
+        EXPECT_EQ(result.refusal, "");
+        EXPECT_EQ(result.notes, c.notes) << c.source;
+    }
 }
 
 TEST(Conversion, ReadsAUtf8SourceByUtf8Characters) {
@@ -158,32 +216,42 @@ TEST(Conversion, TheEncodingIsJudgedOnTheWholeSource) {
     EXPECT_EQ(zeb::judged_encoding(sjis("ﾐｶ")), SourceEncoding::utf8);
 }
 
-TEST(Conversion, ATableInTheOtherEncodingIsRefused) {
+TEST(Conversion, ASourceWithIdentifiersInTheTablesOtherEncodingIsRefused) {
     struct TableCase {
         std::string table;
         std::string source;
         std::string refusal;
     };
-    const std::string why = ", so that the same kanji would get two numbers";
+    const std::string why =
+        "), so that the same kanji would get two numbers: UTF-8 sources need a build folder and "
+        "a table of their own, restored by a MOXI run of their own";
+    const std::string why_sjis =
+        "), so that the same kanji would get two numbers: Shift-JIS sources need a build folder "
+        "and a table of their own, restored by a MOXI run of their own";
     const TableCase cases[] = {
-        {"abc\r\n" + sjis("値\r\n"), "合計\r\n",
-         "line 2 of the table: Shift-JIS where the source is UTF-8" + why},
+        {"abc\r\n" + sjis("値\r\n"), "mov ax,1\r\n合計 dw 0\r\n",
+         "line 2: a UTF-8 identifier, and the table T.TXT is Shift-JIS (its line 2" + why},
         {"x\r\n合計\r\n", sjis("値\r\n"),
-         "line 2 of the table: UTF-8 where the source is Shift-JIS" + why},
+         "line 1: a Shift-JIS identifier, and the table T.TXT is UTF-8 (its line 2" + why_sjis},
         // Judged whole: a first line that happens to be UTF-8 (ﾐｶ) does not
         // make a Shift-JIS table UTF-8; the line named is the first that is not.
         {sjis("ﾐｶ\r\n値\r\n"), "合計",
-         "line 2 of the table: Shift-JIS where the source is UTF-8" + why},
+         "line 1: a UTF-8 identifier, and the table T.TXT is Shift-JIS (its line 2" + why},
         {sjis("値\r\n"), sjis("合計\r\n"), ""},
         {"値\r\n", "合計\r\n", ""},
         {"abc\r\n", "合計\r\n", ""},
         {"abc\r\n", sjis("合計\r\n"), ""},
-        {sjis("値\r\n"), "mov ax,1\r\n", ""},
-        {"値\r\n", "mov ax,1\r\n", ""},
         {"", "合計", ""},
+        // No kanji identifier: nothing to add, whatever the comments and
+        // strings hold and whatever the table's encoding.
+        {sjis("値\r\n"), "mov ax,1 ; 合計を求める\r\ndb '表示'\r\n", ""},
+        {"値\r\n", sjis("mov ax,1 ; 合計を求める\r\ndb '表示'\r\n"), ""},
+        {sjis("値\r\n"), "mov ax,1\r\n", ""},
     };
     for (const TableCase& c : cases) {
-        EXPECT_EQ(zeb::table_encoding_refusal(c.table, c.source), c.refusal) << c.table;
+        zeb::Conversion conversion = zeb::convert_source(c.source);
+        EXPECT_EQ(zeb::table_encoding_refusal(c.table, "T.TXT", conversion), c.refusal)
+            << c.table << " " << c.source;
     }
 }
 
@@ -207,13 +275,17 @@ TEST(Conversion, ExactlyAThousandRecordsFitOneMoreIsRefused) {
     EXPECT_NE(full.converted.find("_KNJ_999\r\n"), std::string::npos);
 
     zeb::Conversion over = zeb::convert_source(identifiers(1001));
-    EXPECT_EQ(over.refusal, "line 1001: the table holds 0 records and the source needs 1001 more, MOXI holds 1000");
+    EXPECT_EQ(
+        over.refusal,
+        "line 1001: the table holds 0 records and the source needs 1001 more, MOXI holds 1000");
     EXPECT_EQ(over.converted, "");
     EXPECT_EQ(over.table, "");
 
     // Two records for the last identifier where one is left.
     zeb::Conversion long_last = zeb::convert_source(identifiers(999) + kanji(15));
-    EXPECT_EQ(long_last.refusal, "line 1000: the table holds 0 records and the source needs 1001 more, MOXI holds 1000");
+    EXPECT_EQ(
+        long_last.refusal,
+        "line 1000: the table holds 0 records and the source needs 1001 more, MOXI holds 1000");
 }
 
 TEST(Conversion, RefusesWhatMoxiWouldNotGiveBack) {

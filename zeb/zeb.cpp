@@ -1,6 +1,8 @@
 #include "zeb/zeb.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_write.h"
 #include "platform/filter_notes.h"
@@ -66,23 +68,43 @@ int refuse(const std::string& refusal) {
     return 1;
 }
 
+// One source against the table as it stands: converted, or refused with the
+// reason. A source without a kanji identifier goes with a table of either
+// encoding: it adds nothing to it.
+Conversion convert_against(std::string_view source, const LoadedTable& table,
+                           std::string_view table_name) {
+    Conversion conversion = convert_source(source, table);
+    std::string mixed = table_encoding_refusal(table.bytes, table_name, conversion);
+    if (!mixed.empty()) conversion.refusal = mixed;
+    if (conversion.refusal.empty()) conversion.refusal = check_round_trip(source, conversion);
+    return conversion;
+}
+
+// Written back only when something is added, so that a run that adds nothing
+// leaves the table's time stamp (and make) alone; a table not there yet is
+// made, even empty.
+bool write_table_if_added(FileUpdate& update, std::string_view table, bool adds) {
+    return !(adds || !update.exists) || replace_updated_file(update, table);
+}
+
 // Under the table's lock: the table as it stands, extended by what the source
-// adds, written back only when the source adds something, so that a run on an
-// unchanged source leaves the table's time stamp (and make) alone.
+// adds.
 int convert_with_table(std::string_view source, FileUpdate& update) {
     LoadedTable table = load_table(update.bytes);
-    if (table.refusal.empty()) table.refusal = table_encoding_refusal(update.bytes, source);
-    if (!table.refusal.empty()) return refuse(update.path + ": " + table.refusal);
-    Conversion conversion = convert_source(source, table);
-    if (conversion.refusal.empty()) conversion.refusal = check_round_trip(source, conversion);
+    const std::string table_name = path_for_message(update.path);
+    if (!table.refusal.empty()) return refuse(table_name + ": " + table.refusal);
+    Conversion conversion = convert_against(source, table, table_name);
     if (!conversion.refusal.empty()) return refuse(conversion.refusal);
-    if (conversion.encoding == SourceEncoding::utf8) {
+    if (conversion.encoding == SourceEncoding::utf8 && conversion.first_name_line != 0) {
         write_note(
             "the source is UTF-8: its identifiers are read as UTF-8, and the table is UTF-8");
     }
+    for (const std::string& note : conversion.notes) write_note(note);
     for (const std::string& note : noted_differences(source)) write_note(note);
-    bool adds = !update.exists || conversion.record_count > table.record_count;
-    if (adds && !replace_updated_file(update, conversion.table)) return 1;
+    if (!write_table_if_added(update, conversion.table,
+                              conversion.record_count > table.record_count)) {
+        return 1;
+    }
     write_standard_output(conversion.converted);
     return 0;
 }
@@ -100,14 +122,62 @@ int convert_standard_input(const char* table_name) {
     return status;
 }
 
+struct NamedSource {
+    std::string_view name;  // as the user named it
+    std::string bytes;
+};
+
+// Every source's identifiers in turn, each checked against the table as the
+// sources before it left it; the table is written once, after the last.
+int add_to_table(const std::vector<NamedSource>& sources, FileUpdate& update) {
+    const std::string table_name = path_for_message(update.path);
+    LoadedTable table = load_table(update.bytes);
+    if (!table.refusal.empty()) return refuse(table_name + ": " + table.refusal);
+    const int records_before = table.record_count;
+    std::string grown(update.bytes);
+    for (const NamedSource& source : sources) {
+        Conversion conversion = convert_against(source.bytes, table, table_name);
+        if (!conversion.refusal.empty()) {
+            return refuse(path_for_message(source.name) + ": " + conversion.refusal);
+        }
+        // The loaded table views the bytes it was loaded from: loaded anew.
+        grown = std::move(conversion.table);
+        table = load_table(grown);
+    }
+    return write_table_if_added(update, grown, table.record_count > records_before) ? 0 : 1;
+}
+
+// ZEB --add TABLE SOURCE...: the sources are read first, every one of them,
+// and then the lock is taken.
+int add_sources(int argc, char** argv) {
+    std::vector<NamedSource> sources(static_cast<std::size_t>(argc - 2));
+    for (int i = 2; i < argc; ++i) {
+        NamedSource& source = sources[static_cast<std::size_t>(i - 2)];
+        source.name = argv[i];
+        if (!read_whole_file(source.name, source.bytes)) return 1;
+    }
+    FileUpdate update;
+    if (!begin_file_update(argv[1], update)) return 1;
+    int status = add_to_table(sources, update);
+    end_file_update(update);
+    return status;
+}
+
 }  // namespace
 
 int zeb_main(int argc, char** argv) {
     // No --utf8 or --sjis: ZEB's output is a source for the assembler, in the
     // source's own bytes, and its table is MOXI's input.
-    HostCommandLine line = scan_host_options(argc, argv, {});
+    static constexpr HostOption options[] = {{"--add"}};
+    HostCommandLine line = scan_host_options(argc, argv, options);
     if (!line.valid) return 1;
     if (answer_help_or_version(line, "ZEB", help_text)) return 0;
+    if (!last_given(line, {"--add"}).empty()) {
+        if (line.designed_argc < 2) {
+            return reject_option_value("--add", "name the table, then the sources to add");
+        }
+        return add_sources(line.designed_argc, line.designed_argv);
+    }
     if (line.designed_argc < 2) {
         show_usage();
         note_usage_not_shown();
