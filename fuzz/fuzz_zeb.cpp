@@ -1,8 +1,8 @@
 // ZEB's conversion on arbitrary sources and arbitrary tables already there:
 // either it refuses, or MOXI's own loading and filter give the source back,
 // but for the three differences ZEB notes (LF line ends, a last line without a
-// line end, the end-of-file mark), and the old table stands first in the new one
-// byte for byte.
+// line end, the end-of-file mark and what follows it), and the old table
+// stands first in the new one byte for byte.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!zeb::check_round_trip(source, conversion).empty()) std::abort();
     if (conversion.record_count > zeb::max_records) std::abort();
     if (conversion.table.compare(0, old_table.size(), old_table) != 0) std::abort();
+    // A source without a kanji identifier adds nothing, and goes with a table
+    // of either encoding.
+    if (conversion.first_name_line == 0 &&
+        (conversion.record_count != loaded.record_count ||
+         !zeb::table_encoding_refusal(old_table, "T.TXT", conversion).empty())) {
+        std::abort();
+    }
 
     std::string table_path = write_scratch_file("T.TXT", conversion.table);
     static moxi::KanjiTable table;

@@ -132,7 +132,7 @@ TEST(HostOptions, HelpListsThemAndIsAnsweredAmongThem) {
         {VIMRO_PATH, {"--json", "--csv", "--utf8", "--sjis", "--help", "--version"}, {}},
         {DUNEX_PATH, {"--utf8", "--sjis", "--help", "--version"}, {"--json"}},
         {MOXI_PATH, {"--utf8", "--sjis", "--help", "--version"}, {"--json"}},
-        {ZEB_PATH, {"--help", "--version"}, {"--utf8", "--sjis"}},
+        {ZEB_PATH, {"--add", "--help", "--version"}, {"--utf8", "--sjis"}},
     };
     for (const auto& p : programs) {
         RunResult help = run_in(tree.root(), p.program, {"--help"});

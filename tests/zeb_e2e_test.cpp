@@ -192,6 +192,21 @@ TEST(Zeb, TheDifferencesMoxiMakesOnPurposeAreNotedAndTheConversionGoesOn) {
               "ZEB: line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes "
               "after it out\n");
     EXPECT_EQ(moxi(tree, {"DOS.TXT"}, result.out).out, sjis("合計\tdw\t0\r\n"));
+
+    // An old disk's last sector: NUL bytes after the mark. Text after them
+    // is still refused.
+    const std::string padded("a:\r\n\x1a\0\0", 7);
+    result = zeb(tree, {"OLD.TXT"}, padded);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, padded);
+    EXPECT_EQ(result.err,
+              "ZEB: line 2: the 0x1A marks the end of the file, MOXI leaves it and the 2 bytes "
+              "after it out\n");
+    EXPECT_EQ(moxi(tree, {"OLD.TXT"}, result.out).out, "a:\r\n");
+    result = zeb(tree, {"OLD.TXT"}, padded + "x");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "ZEB: line 2: a 0x1A before the end of the source, where MOXI stops reading\n");
 }
 
 TEST(Zeb, WhatMoxiCouldNotUndoIsRefusedAndNothingIsWritten) {
@@ -204,7 +219,9 @@ TEST(Zeb, WhatMoxiCouldNotUndoIsRefusedAndNothingIsWritten) {
     const Case cases[] = {
         {sjis("値\r\nmov ax,_KNJ_001\r\n"),
          "ZEB: line 2: the source holds \"_KNJ_\", which MOXI would take for a placeholder\n"},
-        {many, "ZEB: line 1001: the table holds 0 records and the source needs 1001 more, MOXI holds 1000\n"},
+        {many,
+         "ZEB: line 1001: the table holds 0 records and the source needs 1001 more, MOXI holds "
+         "1000\n"},
         {sjis("値\r\n\r\n\x1a値\r\n"),
          "ZEB: line 3: a 0x1A before the end of the source, where MOXI stops reading\n"},
     };

@@ -19,18 +19,27 @@ namespace {
 
 const char help_text[] =
     "Usage: ZEB [--] TABLE < SOURCE > CONVERTED\n"
+    "       ZEB --add TABLE SOURCE...\n"
     "Converts kanji identifiers: copies an assembler source in Shift-JIS or UTF-8\n"
     "from standard input to standard output with every identifier that holds a\n"
     "kanji, kana or other non-ASCII letter replaced by a placeholder _KNJ_ and three\n"
     "digits, and writes the correspondence file TABLE, one identifier per line, which\n"
-    "MOXI reads to restore them: MOXI TABLE < CONVERTED gives SOURCE back. Comments\n"
-    "and the strings '...', \"...\" and `...` stay as they are; the leading @ of a\n"
-    "name stay in front of its placeholder. A source that is valid UTF-8 is read as\n"
-    "UTF-8, and its table is UTF-8. Nothing is written when MOXI could not give the\n"
-    "source back byte for byte; the reason goes to standard error.\n"
+    "MOXI reads to restore them: MOXI TABLE < CONVERTED gives SOURCE back. Comments,\n"
+    "MASM's COMMENT blocks and the strings '...', \"...\" and `...` stay as they are;\n"
+    "the leading @ of a name stay in front of its placeholder. A source that is valid\n"
+    "UTF-8 is read as UTF-8, and its table is UTF-8. Nothing is written when MOXI\n"
+    "could not give the source back byte for byte; the reason goes to standard error.\n"
     "An existing TABLE is extended: its identifiers keep their numbers, so that\n"
     "every source of a program shares one table. Runs side by side wait in turn.\n"
+    "A source without kanji identifiers goes with a table of either encoding; one\n"
+    "whose identifiers are in the other encoding is refused: sources of each\n"
+    "encoding need a build folder and a table of their own, and a MOXI run of their\n"
+    "own. Notes on standard error say where MOXI or nasm would read other bytes than\n"
+    "the source shows (LF line ends, the 0x1A mark, a second byte 0x5C of a\n"
+    "character in a `...` string).\n"
     "\n"
+    "  --add      add the identifiers of every SOURCE, in the order given, to TABLE,\n"
+    "             and write no converted text: the same numbers from every build\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -174,7 +183,8 @@ int zeb_main(int argc, char** argv) {
     if (answer_help_or_version(line, "ZEB", help_text)) return 0;
     if (!last_given(line, {"--add"}).empty()) {
         if (line.designed_argc < 2) {
-            return reject_option_value("--add", "name the table, then the sources to add");
+            reject_option_value("--add", "name the table, then the sources to add");
+            return 1;
         }
         return add_sources(line.designed_argc, line.designed_argv);
     }
