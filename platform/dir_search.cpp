@@ -10,7 +10,7 @@
 #include "platform/host/host_report.h"
 #include "platform/host/listings_ahead.h"
 #include "platform/host_path.h"
-#include "platform/testing.h"
+#include "platform/test_seams.h"
 #include "platform/wildcard.h"
 #include "platform/worker_threads.h"
 
@@ -172,7 +172,7 @@ bool deliver_next(TransferArea& area) {
     } else {
         area.record = (*directory_listing(area.directory))[area.found[at - area.dots]].record;
     }
-    run_found_hook(area.record);
+    seam_entry_found(area.record);
     return true;
 }
 

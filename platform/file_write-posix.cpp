@@ -15,7 +15,7 @@
 #include "platform/host/host_io.h"
 #include "platform/host/host_report.h"
 #include "platform/host_path.h"
-#include "platform/testing.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ bool begin_file_update(std::string_view path, FileUpdate& update) {
 
 bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
     int directory = static_cast<int>(update.directory);
-    run_file_write_hook(FileWriteStep::creating);
+    seam_file_write_step(FileWriteStep::creating);
     EndingSignals signals;
     catch_ending_signals(signals);
     int fd = create_temporary(directory);
@@ -274,7 +274,7 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
         written = false;
         error_number = errno;
     }
-    if (written) run_file_write_hook(FileWriteStep::renaming);
+    if (written) seam_file_write_step(FileWriteStep::renaming);
     sigset_t unused;
     block_ending_signals(unused);
     if (written && renameat(directory, temporary_name, directory, update.name.c_str()) == 0) {

@@ -10,7 +10,7 @@
 #include "platform/host/host_report.h"
 #include "platform/host/windows_host.h"
 #include "platform/host_path.h"
-#include "platform/testing.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -240,7 +240,7 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
     HANDLE directory = handle_of(update.directory);
     std::wstring name;
     if (!cp932_to_wide(update.name, name)) return fail(update.path, ENOENT);
-    run_file_write_hook(FileWriteStep::creating);
+    seam_file_write_step(FileWriteStep::creating);
     DWORD code = 0;
     HANDLE file = create_temporary(directory, code);
     if (file == INVALID_HANDLE_VALUE) return fail_windows(update.path, code);
@@ -251,7 +251,7 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
         written = false;
         code = GetLastError();
     }
-    if (written) run_file_write_hook(FileWriteStep::renaming);
+    if (written) seam_file_write_step(FileWriteStep::renaming);
     bool renamed = written && set_delete_on_close(file, false);
     if (written && !renamed) code = GetLastError();
     if (renamed && !rename_to(file, directory, name, code)) {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/testing.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ char* new_chunk(std::size_t usable) {
 }  // namespace
 
 void* heap_alloc(std::size_t bytes) {
-    if (!allocation_allowed()) return nullptr;
+    if (!seam_allocation_allowed()) return nullptr;
     std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
     if (rounded == 0) rounded = alignment;
     char* block;

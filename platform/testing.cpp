@@ -38,7 +38,7 @@ bool allocation_allowed() {
 
 void set_found_hook(void (*hook)(const SearchRecord& record)) { found_hook = hook; }
 
-void run_found_hook(const SearchRecord& record) {
+void seam_entry_found(const SearchRecord& record) {
     if (found_hook != nullptr) found_hook(record);
 }
 
@@ -49,18 +49,18 @@ void reset_platform_state() {
 
 void set_text_block_bytes(std::size_t bytes) { test_block_bytes = bytes; }
 
-std::size_t text_block_bytes_of_test() { return test_block_bytes; }
+std::size_t seam_text_block_bytes() { return test_block_bytes; }
 
 void set_text_piece_bytes(std::size_t bytes) { test_piece_bytes = bytes; }
 
-std::size_t text_piece_bytes_of_test() { return test_piece_bytes; }
+std::size_t seam_text_piece_bytes() { return test_piece_bytes; }
 
 void fail_text_read_after(long reads, int error_number) {
     reads_before_failure = reads;
     read_failure_error = error_number;
 }
 
-bool text_read_fails_now(int& error_number) {
+bool seam_text_read_fails(int& error_number) {
     if (reads_before_failure < 0 || reads_before_failure-- != 0) return false;
     error_number = read_failure_error;
     return true;
@@ -68,6 +68,8 @@ bool text_read_fails_now(int& error_number) {
 
 void set_file_write_hook(void (*hook)(FileWriteStep step)) { file_write_hook = hook; }
 
-void run_file_write_hook(FileWriteStep step) {
+void seam_file_write_step(FileWriteStep step) {
     if (file_write_hook != nullptr) file_write_hook(step);
 }
+
+bool seam_allocation_allowed() { return allocation_allowed(); }

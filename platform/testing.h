@@ -1,5 +1,6 @@
 // Test-only hooks of the platform: the programs never call these. The tests
-// set them; the services they hook ask them (testing.cpp keeps the settings).
+// set them; the services ask them through their seams (test_seams.h), which
+// testing.cpp, linked into the tests' binaries alone, answers from them.
 // Three services keep the test hooks that work their own state in their own
 // headers: heap_release_all (heap.h), the capture of standard output
 // (std_output.h) and the directory lock a test holds (file_write.h).
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/test_seams.h"
 
 // After this many more successful allocations every one fails; a negative
 // count turns failures off again. It counts heap_alloc (heap.h), and in the
@@ -28,7 +31,6 @@ bool allocation_allowed();
 // file for a FIFO) without a race. nullptr turns it off.
 struct SearchRecord;
 void set_found_hook(void (*hook)(const SearchRecord& record));
-void run_found_hook(const SearchRecord& record);
 
 // Forgets reported problems and every directory resolved so far, as a test
 // does that changes the working directory between runs.
@@ -38,24 +40,17 @@ void reset_platform_state();
 // opened from now on (0: each stream's own, normally 128 KiB), so that small
 // inputs cross block boundaries.
 void set_text_block_bytes(std::size_t bytes);
-std::size_t text_block_bytes_of_test();
 
 // The size of the pieces that a large file is cut into for reading by several
 // threads (text_piece_bytes in text_stream.h); 0: the usual 4 MiB.
 void set_text_piece_bytes(std::size_t bytes);
-std::size_t text_piece_bytes_of_test();
 
 // The read from the host of a text stream's block that follows reads more
 // successful ones fails, once, with error_number, as a disk that fails midway
 // would. Negative reads turns it off.
 void fail_text_read_after(long reads, int error_number);
-// For the stream's read: true when this read is the one to fail, with its error.
-bool text_read_fails_now(int& error_number);
 
-// Where the file writer (file_write.h) stands when its hook runs: the
-// directory is resolved and locked and the temporary file about to be made
-// (a test swaps the directory for a link there), or the temporary file is
-// written and about to be renamed (a test sends a signal there).
-enum class FileWriteStep { creating, renaming };
+// Runs at each step of the file writer (FileWriteStep in test_seams.h): a
+// test swaps the directory for a link when the temporary file is about to be
+// made, or sends a signal when it is about to be renamed.
 void set_file_write_hook(void (*hook)(FileWriteStep step));
-void run_file_write_hook(FileWriteStep step);

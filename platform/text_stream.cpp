@@ -9,7 +9,7 @@
 #include "platform/host/host_report.h"
 #include "platform/host/standard_streams.h"
 #include "platform/host_path.h"
-#include "platform/testing.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::str
 
 // The first byte of the buffer is kept free for a CR held back from the block before.
 void allocate_block(TextStream& stream) {
-    std::size_t test_block_bytes = text_block_bytes_of_test();
+    std::size_t test_block_bytes = seam_text_block_bytes();
     std::size_t block_bytes = test_block_bytes != 0            ? test_block_bytes
                               : stream.wanted_block_bytes != 0 ? stream.wanted_block_bytes
                                                                : default_block_bytes;
@@ -80,7 +80,7 @@ std::size_t drop_cr_before_lf(char* bytes, std::size_t length) {
 }
 
 std::ptrdiff_t read_block(HostHandle handle, char* into, std::size_t length, int& error_number) {
-    if (text_read_fails_now(error_number)) return -1;
+    if (seam_text_read_fails(error_number)) return -1;
     return read_handle(handle, into, length, error_number);
 }
 
@@ -275,7 +275,7 @@ bool text_read_block(TextStream& stream, std::string_view& bytes) {
 }
 
 std::size_t text_piece_bytes() {
-    std::size_t test_piece_bytes = text_piece_bytes_of_test();
+    std::size_t test_piece_bytes = seam_text_piece_bytes();
     return test_piece_bytes != 0 ? test_piece_bytes : default_piece_bytes;
 }
 

@@ -1,0 +1,28 @@
+// The few places where a test reaches into the services. The installed
+// programs link no_test_seams.cpp, where each seam asks nothing and changes
+// nothing; the tests' binaries link testing.cpp, where each seam asks the
+// hooks that testing.h sets. So no hook ships.
+#pragma once
+
+#include <cstddef>
+
+struct SearchRecord;
+
+// Where the file writer (file_write.h) stands when its seam runs: the
+// directory is resolved and locked and the temporary file about to be made,
+// or the temporary file is written and about to be renamed.
+enum class FileWriteStep { creating, renaming };
+
+// heap_alloc asks it before every allocation: false refuses this one.
+bool seam_allocation_allowed();
+// After every successful find first and find next, before the caller opens
+// what was found.
+void seam_entry_found(const SearchRecord& record);
+// The size of the blocks a text stream opened now reads, and of the pieces a
+// large file is cut into; 0: the stream's own.
+std::size_t seam_text_block_bytes();
+std::size_t seam_text_piece_bytes();
+// Before every read of a text stream's block from the host: true fails this
+// read with error_number.
+bool seam_text_read_fails(int& error_number);
+void seam_file_write_step(FileWriteStep step);
