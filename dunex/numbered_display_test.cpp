@@ -10,6 +10,7 @@
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "platform/utf8.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
 
@@ -202,6 +203,33 @@ TEST_F(ListFileTest, TheEncodingIsChosenOnTheFirst64KiB) {
         EXPECT_TRUE(ends(a65534 + "\xe4\xba", "a\r\n\xe4\xba\r\n")) << block;
     }
     set_text_block_bytes(0);
+}
+
+// The host form makes the rows of the Shift-JIS stream, each row then
+// converted on its own: a byte that begins no character ends its row as
+// U+FFFD, never the next row's first character.
+TEST_F(ListFileTest, TheHostFormFoldsAsTheShiftJisStreamDoes) {
+    const std::string text = std::string("abcdef\x82 xyz\n") + "ab\x82\n" +
+                             "a\x88\x9f\x82\x88\x9f" + "b\n" + "\xff\x80\xa0x\x82\n" +
+                             "\x88\x9f\x88\x9f\x88\x9f\x88\n";
+    for (bool no_numbers : {false, true}) {
+        for (std::int64_t column = 1; column <= 8; ++column) {
+            const ListingOptions options = folding(column, no_numbers);
+            std::string shift_jis = listing(text, options);
+            std::string expected;
+            for (std::size_t at = 0; at < shift_jis.size();) {
+                std::size_t end = shift_jis.find("\r\n", at);
+                append_cp932_as_utf8(std::string_view(shift_jis).substr(at, end - at), expected,
+                                     true);
+                expected += '\n';
+                at = end + 2;
+            }
+            tree.write("F.C", text);
+            out_capture_as_terminal_begin();
+            list_file("", "F.C", options, state);
+            EXPECT_EQ(out_capture_end(), expected) << "-L" << column << (no_numbers ? " -G" : "");
+        }
+    }
 }
 
 }  // namespace

@@ -458,7 +458,9 @@ void out_line_end() {
 void out_row_end() {
     if (host_form()) {
         settle_file_line();
-        append_judged("", false);
+        // A row never ends inside a character: a lead byte the row ends in
+        // stands alone, as in Shift-JIS, and shows as U+FFFD on this row.
+        append_judged("", true);
         append_raw(line_end);
     } else {
         append_raw("\r\n", 2);
