@@ -313,7 +313,12 @@ void start_found_directory(FileCounting& count, const TransferArea& area) {
             if (!count_some(count, count.stream, lock)) count.signal.work_done.wait(lock);
         }
     }
-    if (!hold_found_directory(area, directory.directory)) return;
+    if (!hold_found_directory(area, directory.directory)) {
+        // Its files are left to their paths and join no batch: a batch is a
+        // run of neighbouring files, so the batch being filled ends here.
+        hand_over(count);
+        return;
+    }
     directory.held = true;
     ++count.held;
 }
