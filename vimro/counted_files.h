@@ -8,6 +8,42 @@
 // directory could not be held, is opened by its path and counted in its row's
 // turn by the calling thread, once no other thread holds a file. The caller
 // sees the same files, counts and problems, in the same order, either way.
+//
+// The hand-off, and why no wait lasts for good. Every change of state below is
+// made under signal.lock, but for the walking thread's own batch being filled.
+//
+// A found file (FoundFile::state):
+//   waiting      found in a held directory. It stands in exactly one batch,
+//                a run of neighbouring files, which is in one place: being
+//                filled (the walking thread hands it over when it is full, at
+//                a chunk's end, when a directory cannot be held, before it
+//                waits for a held directory to be let go, and in start_rows),
+//                in the ring (taken by a worker, or by the calling thread
+//                itself whenever it waits), or counted by one thread (which
+//                sets every state of the batch and wakes work_done).
+//   counted, not_counted
+//                for good; not_counted keeps the reason for its row.
+//   by_path      for good on the threads: its directory could not be held
+//                (gone, swapped for a link, unreadable, or no descriptor to
+//                spare), or the thread that took it could not open or count it
+//                (no descriptor, no memory, a piece not read). Its row opens
+//                it by its path in its turn, and reports what that meets.
+// A held directory (HeldDirectory): never held (its files are by_path from
+// the start and join no batch), or held with users: one while its files are
+// being found (let go by end_found_directory) and one for each batch that
+// holds its files (let go by the thread that counted the batch); the last
+// user lets the descriptor go, and wakes work_done with its batch.
+// A cut file (CutFile): free; offered (pieces not given yet: any thread that
+// looks for work takes one, and the cutting thread takes all that are left
+// itself); all given (the cutting thread waits on pieces_counted, which the
+// thread counting the last piece wakes); free again.
+//
+// The calling thread waits on work_done only while some thread counts a batch
+// or a piece: it counts what waits in the ring itself first, so that a sleeping
+// worker never holds it up, and every batch or piece being counted ends in a
+// wake of work_done. Workers wait on work_ready only when there is nothing to
+// take; finish_counting wakes them all to end. So every file ends counted,
+// not_counted or by_path, whatever happened to its directory.
 #pragma once
 
 #include <atomic>

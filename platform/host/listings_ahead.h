@@ -3,6 +3,21 @@
 // a whole subdirectory of the start at a time, depth first and by name, as
 // the walk enters them: the walking thread finds them read. POSIX reads
 // ahead; Windows does not.
+//
+// The states, and why no wait lasts for good (all changed under the lock):
+// a subdirectory of the start (Subtree) is not started (the next idle reader
+// takes it; readers take them in order, and one the walk has passed over
+// before any reader took it is done at once), started (one reader reads it),
+// then done: its reader ends it on every path (read to its end, passed over,
+// stopping, memory run out) and wakes `published`. A listing read ahead
+// (AheadListing) is published for every directory a reader tries, read or
+// not (gone, swapped for a link, unreadable, deeper than a reader goes), and
+// is then taken by the walk or let go once the walk goes past it; one not read
+// the walk reads itself, and reports what it meets. The walk waits on
+// `published` only for a subtree that is not done and has nothing past where
+// it looked: its reader publishes next or ends it. Readers wait on `work`
+// only while no subtree waits to be started; stop_listings_ahead wakes them
+// to return.
 #pragma once
 
 #include <cstddef>
