@@ -32,13 +32,15 @@ void note_names_written_as_stored() {
 void platform_start(const char* program_name, const char* out_of_memory_line) {
     set_program_name(program_name);
     out_of_memory_text = out_of_memory_line;
+    // Every operator new that fails (std::string, std::vector, std::map growth
+    // included) ends here instead of throwing: no exception leaves main. Set
+    // first, so that the start's own allocations end so too.
+    std::set_new_handler(end_out_of_memory);
+    prepare_threads();
     make_sure_of_standard_handles();
     // The drive root's descriptor is taken at once, once 0, 1 and 2 are sure:
     // every directory below it is opened from it.
     take_drive_root();
-    // Every operator new that fails (std::string, std::vector, std::map growth
-    // included) ends here instead of throwing: no exception leaves main.
-    std::set_new_handler(end_out_of_memory);
 }
 
 void platform_arguments(int& argc, char**& argv) {

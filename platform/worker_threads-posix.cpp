@@ -1,6 +1,19 @@
+#include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+
+#include <cstdint>
 
 #include "platform/worker_threads.h"
+
+namespace {
+
+// What a worker needs, four times over: a vimro worker runs in 48 KiB, a MOXI
+// worker (whose scan holds every record's text) in 64 KiB.
+constexpr std::size_t thread_stack_bytes = 256 * 1024;
+
+}  // namespace
 
 int usable_cpu_count() {
     cpu_set_t set;
@@ -8,4 +21,36 @@ int usable_cpu_count() {
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     int count = CPU_COUNT(&set);
     return count > 0 ? count : 1;
+}
+
+std::size_t stack_room_below(const void* here) {
+    // For the main thread the host works its lowest address out from the stack
+    // limit and the stack's mapping.
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    int got = pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    auto at = reinterpret_cast<std::uintptr_t>(here);
+    auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+    if (got != 0 || at <= bottom) return 0;
+    return at - bottom;
+}
+
+void prepare_threads() {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        if (pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0) {
+            pthread_setattr_default_np(&attributes);
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    // Each arena beside the main one reserves 64 MiB of address space: a run of
+    // vimro on 15 CPUs over 20 000 files maps 1.1 GiB with them, 16 MiB with
+    // one. Without a limit they cost no memory, and keep the threads apart.
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        mallopt(M_ARENA_MAX, 1);
+    }
 }

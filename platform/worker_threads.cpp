@@ -1,5 +1,6 @@
 #include "platform/worker_threads.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/host/host_report.h"
@@ -17,11 +18,26 @@ AllocationsMayFail::~AllocationsMayFail() { --fallible_scopes; }
 
 bool allocations_may_fail() { return fallible_scopes > 0; }
 
+namespace {
+
+constexpr std::size_t page_bytes = 4096;
+constexpr std::size_t most_room_bytes = 64 * 1024;
+
+// Writes to pages of the stack below the caller, a frame of a page each, so
+// that the host maps them now.
+[[gnu::noinline]] void touch_stack_pages(std::size_t pages) {
+    [[maybe_unused]] volatile char page[page_bytes];
+    page[0] = 0;
+    if (pages > 1) touch_stack_pages(pages - 1);
+    page[page_bytes - 1] = 0;
+}
+
+}  // namespace
+
 void take_room_to_unwind() {
-    constexpr std::size_t room_bytes = 64 * 1024;
-    [[maybe_unused]] volatile char room[room_bytes];
-    for (std::size_t at = 0; at < room_bytes; at += 1024) room[at] = 0;
-    room[room_bytes - 1] = 0;
+    char here = 0;
+    std::size_t bytes = std::min(most_room_bytes, stack_room_below(&here) / 2);
+    if (bytes >= page_bytes) touch_stack_pages(bytes / page_bytes);
 }
 
 void become_worker(WorkerSignal& signal) { worker_of = &signal; }

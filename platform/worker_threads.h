@@ -18,6 +18,13 @@
 // The CPUs this process may run on, as nproc counts them; at least 1.
 int usable_cpu_count();
 
+// Once, at the start: every thread started from now on gets a stack sized for
+// what the workers do, not the host's default (on POSIX the stack limit, often
+// 8 MiB, which each thread takes whole from an address-space limit); and under
+// an address-space limit the threads allocate from one arena, where the host's
+// allocator would reserve tens of MiB of address space for each thread's own.
+void prepare_threads();
+
 // What the main thread and its workers share: one lock and a signal for each side.
 struct WorkerSignal {
     std::mutex lock;
@@ -47,9 +54,15 @@ bool allocations_may_fail();
 // mapped whole when it starts, but the main thread's grows as it is used, and
 // under an address-space limit that the workers have used up the host refuses
 // it a page: the process would die of a fault. The main thread takes the room
-// here, 64 KiB below its caller, before it starts workers, on the path that
-// works alone too, so that a limit under which it works alone gives it the room.
+// here, up to 64 KiB below its caller, before it starts workers, on the path
+// that works alone too, so that a limit under which it works alone gives it
+// the room. Its stack is the user's to size (ulimit -s): it takes no more than
+// half of what that leaves below the caller.
 void take_room_to_unwind();
+
+// The bytes of stack that the calling thread may still grow into below here,
+// as the host's limit of its stack allows; 0 when that cannot be learned.
+std::size_t stack_room_below(const void* here);
 
 // Runs work() on the calling thread, any thread: false when an allocation in it
 // failed, which unwinds work() (its objects destroyed as by a return) and

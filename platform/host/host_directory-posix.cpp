@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <optional>
 
 #include "platform/host/directory_entries.h"
 #include "platform/host/host_directory.h"
@@ -55,10 +56,16 @@ void close_descriptor(OpenDirectory& directory) {
 }
 
 // The descriptors held; they are closed at the end too.
+// The list is made at first use, inside main: a deque's first block is an
+// allocation, and one that failed before main could not end the run as the
+// program's own out-of-memory does.
 struct OpenDirectories {
-    std::deque<OpenDirectory> list;
-    ~OpenDirectories() {
-        for (OpenDirectory& d : list) close_descriptor(d);
+    std::optional<std::deque<OpenDirectory>> list;
+    ~OpenDirectories() { close_all(); }
+    void close_all() {
+        if (!list) return;
+        for (OpenDirectory& d : *list) close_descriptor(d);
+        list.reset();
     }
 };
 OpenDirectories open_directories;
@@ -67,8 +74,10 @@ std::uint64_t use_clock = 0;
 
 OpenDirectory& held(int directory) {
     std::size_t index = static_cast<std::size_t>(directory);
-    if (open_directories.list.size() <= index) open_directories.list.resize(index + 1);
-    return open_directories.list[index];
+    std::optional<std::deque<OpenDirectory>>& list = open_directories.list;
+    if (!list) list.emplace();
+    if (list->size() <= index) list->resize(index + 1);
+    return (*list)[index];
 }
 
 void keep_descriptor(int directory) {
@@ -362,8 +371,7 @@ bool host_directory_identity(int directory, std::string& identity) {
 
 void forget_host_directories() {
     forget_listings_ahead();
-    for (OpenDirectory& d : open_directories.list) close_descriptor(d);
-    open_directories.list.clear();
+    open_directories.close_all();
     cached.clear();
     descriptor_limit = first_descriptor_limit();
 }

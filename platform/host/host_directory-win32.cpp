@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <deque>
 #include <map>
+#include <optional>
 
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
@@ -14,13 +15,17 @@ namespace {
 
 // Each directory of the table as an absolute wide path, by the same index:
 // set for a top one, joined from the one above for the rest.
-std::deque<std::wstring> wide_paths;
+// Made at first use, inside main: a deque's first block is an allocation,
+// and one that failed before main could not end the run as the program's own
+// out-of-memory does.
+std::optional<std::deque<std::wstring>> wide_paths;
 std::map<std::wstring, int> tops;
 
 std::wstring& wide_path_slot(int directory) {
     std::size_t index = static_cast<std::size_t>(directory);
-    if (wide_paths.size() <= index) wide_paths.resize(index + 1);
-    return wide_paths[index];
+    if (!wide_paths) wide_paths.emplace();
+    if (wide_paths->size() <= index) wide_paths->resize(index + 1);
+    return (*wide_paths)[index];
 }
 
 std::uint32_t clamped_size(DWORD high, DWORD low) {
@@ -214,6 +219,6 @@ bool host_directory_identity(int directory, std::string& identity) {
 }
 
 void forget_host_directories() {
-    wide_paths.clear();
+    wide_paths.reset();
     tops.clear();
 }

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/host/host_report.h"
 
 namespace {
 
-std::deque<DirectoryNode> directories;
+// Made at first use, inside main: a deque's first block is an allocation,
+// and one that failed before main could not end the run as the program's own
+// out-of-memory does.
+std::optional<std::deque<DirectoryNode>> made_directories;
 std::uint64_t generation = 1;
 // Nodes that name one host directory, asked for only when a program compares
 // what two searches found: each node's first node, -1 until asked, and the
@@ -16,10 +20,15 @@ std::uint64_t generation = 1;
 std::vector<int> first_nodes;
 std::unordered_map<std::string, int> node_of_identity;
 
-DirectoryNode& at(int directory) { return directories[static_cast<std::size_t>(directory)]; }
+std::deque<DirectoryNode>& directories() {
+    if (!made_directories) made_directories.emplace();
+    return *made_directories;
+}
+
+DirectoryNode& at(int directory) { return directories()[static_cast<std::size_t>(directory)]; }
 
 void make_roots() {
-    if (directories.empty()) make_host_roots();
+    if (directories().empty()) make_host_roots();
 }
 
 }  // namespace
@@ -30,8 +39,8 @@ DirectoryNode& directory_node(int directory) {
 }
 
 int add_directory_node(DirectoryNode node) {
-    directories.push_back(std::move(node));
-    return static_cast<int>(directories.size() - 1);
+    directories().push_back(std::move(node));
+    return static_cast<int>(directories().size() - 1);
 }
 
 void refuse_directory(int directory, int error_number) {
@@ -194,6 +203,6 @@ void forget_directories() {
     forget_host_directories();
     first_nodes.clear();
     node_of_identity.clear();
-    directories.clear();
+    made_directories.reset();
     ++generation;
 }

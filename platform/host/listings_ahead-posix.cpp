@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/host/directory_entries.h"
 #include "platform/host/listings_ahead.h"
@@ -55,7 +56,9 @@ struct ReadAhead {
     std::mutex lock;
     std::condition_variable work;
     std::condition_variable published;
-    std::deque<Subtree> subtrees;
+    // Filled once, under the lock, before any reader takes one: a subtree
+    // never moves. Not a deque, whose first block would be allocated before main.
+    std::vector<Subtree> subtrees;
     std::size_t current = 0;  // the walking thread's: the subtree the walk is in
     std::size_t copies = 0;   // under the lock
     std::size_t taken = 0;
