@@ -4,6 +4,8 @@
 
 #include "platform/directory_lock.h"
 
+const char refused_link[] = "is a symbolic link: ZEB writes no table through a link";
+
 LockTry try_lock_file(HostHandle lock_file, int& error_number) {
     if (flock(static_cast<int>(lock_file), LOCK_EX | LOCK_NB) == 0) return LockTry::taken;
     error_number = errno;

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "platform/directory_lock.h"
+
+const char refused_link[] = "is a link (a reparse point): ZEB writes no table through a link";
 #include "platform/host/windows_host.h"
 
 LockTry try_lock_file(HostHandle lock_file, int& error_number) {

@@ -12,6 +12,13 @@
 // differ in case only may name one file before it exists.
 constexpr char directory_lock_name[] = ".dostools.lock";
 
+// Why the file writer refuses what stands where the file or the lock file is
+// to be: a link, whatever it points to, is refused by its own path, and so is
+// anything that is no regular file (a FIFO, a device, a directory).
+// The host names its links: a symbolic link on POSIX, a reparse point on Windows.
+extern const char refused_link[];
+constexpr char refused_kind[] = "not a regular file";
+
 enum class LockTry { taken, busy, failed };
 
 // One try without waiting; failed leaves an errno value in error_number.

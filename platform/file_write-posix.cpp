@@ -67,16 +67,25 @@ bool find_entry_now(int directory, const std::string& wanted, std::string& name)
     return found;
 }
 
-// What the entry is: only a regular file is ever replaced, since a rename over
-// a device, a link or a pipe would put a file where they stood. 0 for a file
-// or for none, else the errno value to report.
-int entry_problem(int directory, const std::string& name) {
+// An entry of the update's directory refused for what it is, by its own path.
+bool refuse_entry(const FileUpdate& update, std::string_view name, const char* reason) {
+    report_host_problem_text(join_host_path(update.shown_directory, name), reason);
+    return false;
+}
+
+bool refuse_kind_of(const FileUpdate& update, std::string_view name, mode_t mode) {
+    return refuse_entry(update, name, S_ISLNK(mode) ? refused_link : refused_kind);
+}
+
+// Only a regular file is ever replaced, since a rename over a device, a link
+// or a pipe would put a file where they stood. True for a file or for none.
+bool entry_fits(const FileUpdate& update, const std::string& name) {
     struct stat status;
-    if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? 0 : errno;
+    if (fstatat(static_cast<int>(update.directory), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+        return errno == ENOENT || fail(update.path, errno);
     }
-    if (S_ISDIR(status.st_mode)) return EISDIR;
-    return S_ISREG(status.st_mode) ? 0 : EPERM;
+    return S_ISREG(status.st_mode) || refuse_kind_of(update, name, status.st_mode);
 }
 
 bool is_standard_stream(const struct stat& file, int stream) {
@@ -102,20 +111,26 @@ bool read_existing(FileUpdate& update) {
     int fd =
         open_in(directory, update.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return true;
-    if (fd < 0) return fail(update.path, errno == ELOOP ? EPERM : errno);
+    if (fd < 0 && errno == ELOOP) return refuse_entry(update, update.name, refused_link);
+    if (fd < 0) return fail(update.path, errno);
     struct stat status;
-    int problem = fstat(fd, &status) != 0   ? errno
-                  : S_ISDIR(status.st_mode) ? EISDIR
-                  : S_ISREG(status.st_mode) ? 0
-                                            : EPERM;
-    if (problem == 0 &&
-        (is_standard_stream(status, STDOUT_FILENO) || is_standard_stream(status, STDIN_FILENO))) {
+    if (fstat(fd, &status) != 0) {
+        int error_number = errno;
+        close(fd);
+        return fail(update.path, error_number);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        return refuse_kind_of(update, update.name, status.st_mode);
+    }
+    if (is_standard_stream(status, STDOUT_FILENO) || is_standard_stream(status, STDIN_FILENO)) {
         close(fd);
         report_host_problem_text(update.path,
                                  "the file is also standard input or output; nothing written");
         return false;
     }
-    if (problem == 0) read_all(fd, update.bytes, problem);
+    int problem = 0;
+    read_all(fd, update.bytes, problem);
     close(fd);
     if (problem != 0) return fail(update.path, problem);
     update.exists = true;
@@ -127,34 +142,41 @@ bool read_existing(FileUpdate& update) {
 bool open_lock_file(FileUpdate& update) {
     int fd = open_in(static_cast<int>(update.directory), directory_lock_name,
                      O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(update.path, errno == ELOOP ? EPERM : errno);
+    if (fd < 0 && errno == ELOOP) return refuse_entry(update, directory_lock_name, refused_link);
+    if (fd < 0 && errno == EISDIR) return refuse_entry(update, directory_lock_name, refused_kind);
+    if (fd < 0) return fail(update.path, errno);
     update.lock = fd;
     struct stat status;
     if (fstat(fd, &status) != 0) return fail(update.path, errno);
-    if (!S_ISREG(status.st_mode)) return fail(update.path, EPERM);
-    return true;
+    return S_ISREG(status.st_mode) || refuse_entry(update, directory_lock_name, refused_kind);
 }
 
 // The directory and the name the file takes in it, checked before the lock is
-// taken, so that a path that names no file leaves nothing behind.
+// taken, so that a path that names no file leaves nothing behind. Every
+// failure is reported: a directory that went between its listing and its
+// open is one the path no longer names.
 bool resolve_target(std::string_view path, FileUpdate& update, std::string& last_component) {
+    int reported = host_problem_count();
+    auto unless_reported = [&](int error_number) {
+        return host_problem_count() == reported ? fail(path, error_number) : false;
+    };
     HostDirectory directory;
     std::string_view last;
     Lookup found = resolve_directory_part(path, directory, last);
-    if (found == Lookup::refused) return false;
+    if (found == Lookup::refused) return unless_reported(ENOENT);
     if (found == Lookup::missing || path.empty()) return fail(path, ENOENT);
     if (last.empty() || last == "." || last == "..") return fail(path, EISDIR);
     // A descriptor of the update's own: the platform's cache closes its own
     // descriptors when it needs room.
     int own = duplicate_directory_fd(directory.node);
-    if (own == no_descriptor) return false;
+    if (own == no_descriptor) return unless_reported(ENOENT);
     if (own < 0) return fail(path, errno);
     update.directory = own;
+    update.shown_directory = directory.path;
     last_component.assign(last.data(), last.size());
     std::string name;
     if (!find_entry_now(own, last_component, name)) return true;
-    int problem = entry_problem(own, name);
-    return problem == 0 || fail(path, problem);
+    return entry_fits(update, name);
 }
 
 // What the handler of an ending signal removes: set only while the signals

@@ -80,23 +80,40 @@ bool read_all(HANDLE file, std::string& bytes, int& error_number) {
     }
 }
 
+// An entry of the update's directory refused for what it is, by its own path.
+bool refuse_entry(const FileUpdate& update, std::string_view name, const char* reason) {
+    report_host_problem_text(update.shown_directory + "\\" + std::string(name), reason);
+    return false;
+}
+
+// Only a regular file on a disk is read, replaced or locked: a rename over a
+// link would put a file where it stood.
+bool refuse_irregular(const FileUpdate& update, std::string_view name, HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    bool link = GetFileInformationByHandle(file, &information) &&
+                (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return refuse_entry(update, name, link ? refused_link : refused_kind);
+}
+
 bool read_existing(FileUpdate& update, const std::wstring& name) {
     HANDLE file;
     DWORD code = open_in(handle_of(update.directory), name, GENERIC_READ, share_all, FILE_OPEN,
                          FILE_OPEN_REPARSE_POINT, file);
     if (code != 0) return is_absent(code) || fail_windows(update.path, code);
     BY_HANDLE_FILE_INFORMATION information;
-    // Only a regular file on a disk is read and replaced: a rename over a
-    // link would put a file where it stood.
-    bool regular = is_regular_disk_file(file, information);
-    if (regular && (is_standard_stream(information, 1) || is_standard_stream(information, 0))) {
+    if (!is_regular_disk_file(file, information)) {
+        refuse_irregular(update, update.name, file);
+        CloseHandle(file);
+        return false;
+    }
+    if (is_standard_stream(information, 1) || is_standard_stream(information, 0)) {
         CloseHandle(file);
         report_host_problem_text(update.path,
                                  "the file is also standard input or output; nothing written");
         return false;
     }
-    int error_number = EPERM;
-    bool read = regular && read_all(file, update.bytes, error_number);
+    int error_number = 0;
+    bool read = read_all(file, update.bytes, error_number);
     CloseHandle(file);
     if (!read) return fail(update.path, error_number);
     update.exists = true;
@@ -119,10 +136,24 @@ bool open_lock_file(FileUpdate& update) {
     std::wstring name(directory_lock_name, directory_lock_name + sizeof directory_lock_name - 1);
     DWORD code = open_in(handle_of(update.directory), name, GENERIC_READ, share_all, FILE_OPEN_IF,
                          no_link, lock);
-    if (code != 0) return fail_windows(update.path, code);
+    if (code != 0) {
+        // A directory where the lock file stands, which FILE_NON_DIRECTORY_FILE
+        // refuses, is named for what it is.
+        HANDLE probe;
+        BY_HANDLE_FILE_INFORMATION information;
+        if (open_in(handle_of(update.directory), name, FILE_READ_ATTRIBUTES, share_all, FILE_OPEN,
+                    FILE_OPEN_REPARSE_POINT, probe) == 0) {
+            bool refused = !is_regular_disk_file(probe, information) &&
+                           !refuse_irregular(update, directory_lock_name, probe);
+            CloseHandle(probe);
+            if (refused) return false;
+        }
+        return fail_windows(update.path, code);
+    }
     update.lock = reinterpret_cast<std::intptr_t>(lock);
     BY_HANDLE_FILE_INFORMATION information;
-    return is_regular_disk_file(lock, information) || fail(update.path, EPERM);
+    return is_regular_disk_file(lock, information) ||
+           refuse_irregular(update, directory_lock_name, lock);
 }
 
 bool set_delete_on_close(HANDLE file, bool remove) {
@@ -229,6 +260,7 @@ bool begin_file_update(std::string_view path, FileUpdate& update) {
     if (!find_write_target(path, directory, name)) return false;
     if (!cp932_to_wide(name, wide)) return fail(path, ENOENT);
     update.name = name;
+    update.shown_directory = directory.path;
     bool ready = open_directory(path, directory, update) && open_lock_file(update) &&
                  take_directory_lock(update.lock, path) && read_existing(update, wide);
     if (ready) return true;

@@ -12,6 +12,7 @@
 struct FileUpdate {
     std::string path;  // as the caller gave it, for the messages
     std::string name;  // its entry in the directory: the one there, or the last component
+    std::string shown_directory;   // the directory as the host names it, for the messages
     std::intptr_t directory = -1;  // the host's handle of the directory
     std::intptr_t lock = -1;       // the directory's lock file, locked
     bool exists = false;

@@ -80,6 +80,32 @@ TEST_F(FileWriteTest, AFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(read_file(tree.path("DIR/KEEP.TXT")), "kept");
 }
 
+// A directory that goes between the listing that found it and its open is
+// reported, whether it is the file's own (its descriptor is taken last) or
+// one above it (its listing is read on the way).
+std::string vanishing_root;
+void move_away_on_open(std::string_view name) {
+    if (name != "GOES") return;
+    std::filesystem::path root = std::filesystem::u8path(vanishing_root);
+    std::filesystem::rename(root / "GOES", root / "GONE");
+}
+
+TEST_F(FileWriteTest, ADirectoryThatGoesBetweenItsListingAndItsOpenIsReported) {
+    SKIP_UNLESS_POSIX("directories opened by name below the one above");
+    vanishing_root = tree.root();
+    for (const char* path : {"GOES\\T.TXT", "GOES\\SUB\\T.TXT"}) {
+        reset_platform_state();
+        tree.make_dir("GOES/SUB");
+        set_directory_open_hook(move_away_on_open);
+        EXPECT_FALSE(write_file(path, "x")) << path;
+        set_directory_open_hook(nullptr);
+        EXPECT_EQ(host_problem_count(), 1) << path;
+        EXPECT_EQ(last_problem_reason(), "No such file or directory") << path;
+        EXPECT_EQ(names_in(tree.path("GONE/SUB")), "") << path;
+        std::filesystem::remove_all(std::filesystem::u8path(tree.path("GONE")));
+    }
+}
+
 // The directory is swapped, after it was resolved, for a link to another one
 // (Windows: for a new directory): the file goes to the directory resolved,
 // never to what the path names by then.

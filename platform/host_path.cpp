@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "platform/directory_lock.h"
 #include "platform/dos_text.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
@@ -140,20 +141,28 @@ Lookup resolve_directory_part(std::string_view dos_path, HostDirectory& director
     return found;
 }
 
+// Every failure is reported: a directory that went between its listing and
+// its open is one the path no longer names. A link, or anything that is no
+// regular file, is refused by its own path.
 bool find_write_target(std::string_view dos_path, HostDirectory& directory, std::string& name) {
+    int reported = host_problem_count();
+    auto unless_reported = [&] {
+        return host_problem_count() == reported ? refuse(dos_path, ENOENT) : false;
+    };
     std::string_view last;
     Lookup found = resolve_directory_part(dos_path, directory, last);
-    if (found == Lookup::refused) return false;
+    if (found == Lookup::refused) return unless_reported();
     if (found == Lookup::missing || dos_path.empty()) return refuse(dos_path, ENOENT);
     if (last.empty() || last == "." || last == "..") return refuse(dos_path, EISDIR);
     EntryKind kind = EntryKind::unknown;
     found = find_entry(directory, last, dos_path, name, kind);
-    if (found == Lookup::refused) return false;
+    if (found == Lookup::refused) return unless_reported();
     if (found == Lookup::missing) {
         name = last;
         return true;
     }
-    if (kind == EntryKind::directory) return refuse(dos_path, EISDIR);
-    if (kind != EntryKind::file) return refuse(dos_path, EPERM);
-    return true;
+    if (kind == EntryKind::file) return true;
+    report_host_problem_text(host_path_text(directory.node, name),
+                             kind == EntryKind::link ? refused_link : refused_kind);
+    return false;
 }

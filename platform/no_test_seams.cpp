@@ -12,3 +12,5 @@ std::size_t seam_text_piece_bytes() { return 0; }
 bool seam_text_read_fails(int&) { return false; }
 
 void seam_file_write_step(FileWriteStep) {}
+
+void seam_directory_open(std::string_view) {}

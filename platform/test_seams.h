@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 struct SearchRecord;
 
@@ -26,3 +27,5 @@ std::size_t seam_text_piece_bytes();
 // read with error_number.
 bool seam_text_read_fails(int& error_number);
 void seam_file_write_step(FileWriteStep step);
+// Before a directory below a root is opened by its name in the one above.
+void seam_directory_open(std::string_view name);

@@ -13,6 +13,7 @@ std::atomic<bool> refused{false};
 
 void (*found_hook)(const SearchRecord&) = nullptr;
 void (*file_write_hook)(FileWriteStep step) = nullptr;
+void (*directory_open_hook)(std::string_view name) = nullptr;
 
 std::size_t test_block_bytes = 0;  // for every stream; 0 when not set
 std::size_t test_piece_bytes = 0;  // for every file cut into pieces; 0 when not set
@@ -67,6 +68,12 @@ bool seam_text_read_fails(int& error_number) {
 }
 
 void set_file_write_hook(void (*hook)(FileWriteStep step)) { file_write_hook = hook; }
+
+void set_directory_open_hook(void (*hook)(std::string_view name)) { directory_open_hook = hook; }
+
+void seam_directory_open(std::string_view name) {
+    if (directory_open_hook != nullptr) directory_open_hook(name);
+}
 
 void seam_file_write_step(FileWriteStep step) {
     if (file_write_hook != nullptr) file_write_hook(step);

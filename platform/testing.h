@@ -54,3 +54,8 @@ void fail_text_read_after(long reads, int error_number);
 // test swaps the directory for a link when the temporary file is about to be
 // made, or sends a signal when it is about to be renamed.
 void set_file_write_hook(void (*hook)(FileWriteStep step));
+
+// Runs before a directory below a root is opened by its name in the one
+// above (POSIX), so that a test can take it away between its listing and its
+// open. nullptr turns it off.
+void set_directory_open_hook(void (*hook)(std::string_view name));

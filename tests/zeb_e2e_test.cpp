@@ -267,7 +267,7 @@ TEST(Zeb, ATableThatCannotBeWrittenIsOneLineAndStatusOne) {
     result = zeb(tree, {"dir"}, sjis("値\r\n"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    expect_one_problem(result, "Is a directory");
+    expect_one_problem(result, "not a regular file");
 }
 
 TEST(Zeb, AReadOnlyDirectoryKeepsItsOldTable) {

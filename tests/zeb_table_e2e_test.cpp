@@ -128,7 +128,6 @@ TEST(ZebTable, ATableZebCannotExtendIsRefusedWithItsLineAndKept) {
     EXPECT_EQ(last.status, 0) << last.err;
     EXPECT_EQ(last.out, "x1 _KNJ_999\r\n");
     EXPECT_EQ(moxi(tree, {"T.TXT"}, last.out).out, sjis("x1 値\r\n"));
-
 }
 
 TEST(ZebTable, AStandardStreamThatIsTheTableIsRefusedBeforeAnythingIsWritten) {
@@ -169,6 +168,57 @@ TEST(ZebTable, AStandardStreamThatIsTheTableIsRefusedBeforeAnythingIsWritten) {
         // ">" emptied it before ZEB ran; nothing else touched it.
         EXPECT_EQ(read_file(tree.path("T.TXT")), c.append || c.as_input ? old : "") << c.label;
         EXPECT_EQ(read_file(tree.path("OUT")), "") << c.label;
+    }
+}
+
+// What stands where the table or its lock file is to be and is no regular
+// file is refused by its own path, the reason in words; nothing is written.
+TEST(ZebTable, ALinkOrAnotherKindOfFileWhereTheTableOrItsLockStandsIsRefusedByItsPath) {
+    struct Case {
+        std::string table;
+        std::string message;  // POSIX: the whole of standard error
+    };
+    const std::string link = ": is a symbolic link: ZEB writes no table through a link\n";
+    std::vector<Case> cases = {
+        {"DIR", "ZEB: ./DIR: not a regular file\n"},
+        {"LOCKDIR\\T.TXT", "ZEB: ./LOCKDIR/.dostools.lock: not a regular file\n"},
+    };
+    if (posix_host()) {
+        cases.push_back({"LOCKCASE\\T", "ZEB: ./lockcase/.dostools.lock" + link});
+        cases.push_back({"LINK.TXT", "ZEB: ./LINK.TXT" + link});
+        cases.push_back({"DANGLING.TXT", "ZEB: ./DANGLING.TXT" + link});
+        cases.push_back({"FIFO.TXT", "ZEB: ./FIFO.TXT: not a regular file\n"});
+        cases.push_back({"/dev/null", "ZEB: /dev/null: not a regular file\n"});
+    }
+    TempTree tree;
+    tree.make_dir("DIR");
+    tree.make_dir("LOCKDIR/.dostools.lock");
+    if (posix_host()) {
+        tree.write("ELSEWHERE/T", "kept\r\n");
+        tree.make_dir("lockcase");
+        tree.symlink(tree.path("ELSEWHERE/LOCK"), "lockcase/.dostools.lock");
+        tree.symlink("ELSEWHERE/T", "LINK.TXT");
+        tree.symlink("ELSEWHERE/NONE", "DANGLING.TXT");
+        tree.fifo("FIFO.TXT");
+    }
+    for (const Case& c : cases) {
+        RunResult result = zeb(tree, {c.table}, sjis("値\r\n"));
+        EXPECT_EQ(result.status, 1) << c.table;
+        EXPECT_EQ(result.out, "") << c.table;
+        if (posix_host()) {
+            EXPECT_EQ(result.err, c.message);
+        } else {
+            std::string tail =
+                c.message.substr(c.message.find(c.table == "DIR" ? "DIR" : ".dostools"));
+            EXPECT_NE(result.err.find(tail), std::string::npos) << result.err;
+        }
+    }
+    EXPECT_EQ(names_in(tree.path("DIR")), "");
+    EXPECT_EQ(names_in(tree.path("LOCKDIR")), ".dostools.lock ");
+    if (posix_host()) {
+        EXPECT_EQ(names_in(tree.path("ELSEWHERE")), "T ");
+        EXPECT_EQ(read_file(tree.path("ELSEWHERE/T")), "kept\r\n");
+        EXPECT_EQ(names_in(tree.path("lockcase")), ".dostools.lock ");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/host/host_report.h"
 #include "platform/host/listings_ahead.h"
 #include "platform/host/open_beneath.h"
+#include "platform/test_seams.h"
 
 const char host_separator = '/';
 
@@ -127,6 +128,7 @@ int open_from_drive_root(int directory) {
 int open_below(int directory, int parent_fd) {
     DirectoryNode& d = directory_node(directory);
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (d.follow_links ? 0 : O_NOFOLLOW);
+    seam_directory_open(d.name);
     int fd = openat(parent_fd, d.name.c_str(), flags);
     if (fd < 0 && out_of_descriptors(errno, d.parent)) {
         fd = openat(parent_fd, d.name.c_str(), flags);
