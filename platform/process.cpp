@@ -14,16 +14,19 @@ namespace {
 
 const char* out_of_memory_text = nullptr;
 bool ending_out_of_memory = false;
+const char* exact_names_way = "--utf8 shows them exactly";
 
-// One note a run for the names that a Shift-JIS stream could not hold.
-void note_names_written_as_stored() {
-    std::size_t names = out_names_written_as_stored();
+// One note a run for the names that a Shift-JIS stream showed approximately.
+void note_names_shown_approximately() {
+    std::size_t names = out_names_shown_approximately();
     if (names == 0) return;
     std::string text = std::to_string(names);
     text += names == 1 ? " name has" : " names have";
-    text +=
-        " no exact Shift-JIS form and went out as stored (UTF-8); --utf8 shows them, "
-        "and vimro --json gives every name exactly";
+    text += " no exact Shift-JIS form and ";
+    text += names == 1 ? "is" : "are";
+    // The geta mark, in UTF-8 as standard error's texts are.
+    text += " shown approximately (\xe3\x80\x93 where Shift-JIS has no character); ";
+    text += exact_names_way;
     write_note(text);
 }
 
@@ -68,6 +71,8 @@ void end_out_of_memory() {
 
 void write_note(std::string_view text) { write_program_note(text); }
 
+void set_exact_names_way(const char* way) { exact_names_way = way; }
+
 std::string path_for_message(std::string_view path) { return path_as_shown(path); }
 
 void set_out_of_memory_line(const char* out_of_memory_line) {
@@ -76,6 +81,6 @@ void set_out_of_memory_line(const char* out_of_memory_line) {
 
 void dos_exit(int status) {
     out_flush();
-    note_names_written_as_stored();
+    note_names_shown_approximately();
     std::exit(status == 0 && host_problems_reported() ? 1 : status);
 }

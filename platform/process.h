@@ -36,6 +36,11 @@ void set_out_of_memory_line(const char* out_of_memory_line);
 // A note on standard error, "program: text", that changes no exit status.
 void write_note(std::string_view text);
 
+// What the run's one note on names shown approximately in Shift-JIS gives as
+// the way to see them exactly: "--utf8 shows them exactly" unless the
+// program has more.
+void set_exact_names_way(const char* way);
+
 // A host path as a line on standard error shows it (path_as_shown,
 // host/host_report.h), so that the line stays one line: a note that names a
 // path shows it as host problems show theirs.

@@ -286,7 +286,7 @@ void settle_file_line() {
 
 // ---- Host names, one path component at a time.
 
-std::size_t names_as_stored = 0;
+std::size_t names_shown_approximately = 0;
 
 bool is_separator(unsigned char byte) { return byte == '\\' || byte == '/'; }
 
@@ -306,7 +306,8 @@ std::size_t component_end(std::string_view text, std::size_t at, bool& utf8) {
 }
 
 // The name as this stream writes it, into converted; false when a component
-// had to stay as stored.
+// is shown approximately (Shift-JIS that holds no such character, or bytes
+// that begin none).
 bool convert_name(std::string_view name, bool host) {
     converted.clear();
     if (names_are_cp932()) {
@@ -325,11 +326,12 @@ bool convert_name(std::string_view name, bool host) {
         std::string_view component = name.substr(at, end - at);
         if (host) {
             append_as_utf8(component, converted);
-        } else if (!utf8 || all_ascii(component.data(), component.size())) {
+        } else if (all_ascii(component.data(), component.size())) {
             converted.append(component);
-        } else if (!append_utf8_as_cp932(component, converted)) {
-            converted.append(component);
-            exact = false;
+        } else if (utf8) {
+            exact = append_utf8_as_shown_cp932(component, converted) && exact;
+        } else {
+            exact = append_cp932_as_shown_cp932(component, converted) && exact;
         }
         if (end < name.size()) converted += name[end];
         at = end + 1;
@@ -571,7 +573,7 @@ void out_name_field(std::string_view name, int width, bool left) {
     std::size_t columns = name.size();
     if (host || !all_ascii(name.data(), name.size())) {
         const ConvertedName& made = converted_name(name, host);
-        if (!made.exact) ++names_as_stored;
+        if (!made.exact) ++names_shown_approximately;
         written = made.written;
         columns = made.columns;
     }
@@ -583,7 +585,7 @@ void out_name_field(std::string_view name, int width, bool left) {
     if (left) pad(fill);
 }
 
-std::size_t out_names_written_as_stored() { return names_as_stored; }
+std::size_t out_names_shown_approximately() { return names_shown_approximately; }
 
 void line_number_start(LineNumber& number, std::int64_t value) {
     std::memset(number.prefix, ' ', LineNumber::colon);
@@ -770,7 +772,7 @@ void begin_capture(Form chosen) {
     own_cut.clear();
     utf8_cut.clear();
     written_before = false;
-    names_as_stored = 0;
+    names_shown_approximately = 0;
     forget_converted_names();
 }
 

@@ -1,10 +1,11 @@
 // Standard output in one encoding, chosen once before its first byte.
 // Shift-JIS, the designed bytes, for files, pipes and --sjis: a DOS text
 // stream, every LF of an own text out as CR LF, file bytes unchanged, a
-// host name written in CP932 where it converts exactly. UTF-8 in the host's
-// text form for --utf8 and a terminal whose locale is UTF-8: own texts
-// converted from Shift-JIS, names and file lines shown in UTF-8, the host's
-// line ends. Buffered in large blocks, flushed by dos_exit.
+// host name written in CP932 that reads back whole: exactly where it can
+// be, else approximately (the geta mark for what CP932 lacks). UTF-8 in the
+// host's text form for --utf8 and a terminal whose locale is UTF-8: own
+// texts converted from Shift-JIS, names and file lines shown in UTF-8, the
+// host's line ends. Buffered in large blocks, flushed by dos_exit.
 //
 // The programs hand the writer three kinds of text and never choose an
 // encoding: own texts (out_write, out_text, out_printf, write_line,
@@ -51,7 +52,7 @@ void out_page_break();
 // stand in Shift-JIS; in the host form each line is shown as out_plain's.
 void out_cooked(const char* bytes, std::size_t length);
 
-// A host name or path: each component as stored or converted (see the top).
+// A host name or path: each component in the stream's encoding (see the top).
 void out_name(std::string_view name);
 
 // A name in a field of width columns, padded with spaces on the right (left
@@ -59,9 +60,9 @@ void out_name(std::string_view name);
 // rows line up as in Shift-JIS.
 void out_name_field(std::string_view name, int width, bool left);
 
-// How many names went out as stored in Shift-JIS because a component is
-// UTF-8 that has no exact CP932 form.
-std::size_t out_names_written_as_stored();
+// How many names Shift-JIS showed approximately: a character that CP932
+// holds otherwise or not at all, or a byte that begins no CP932 character.
+std::size_t out_names_shown_approximately();
 
 // Room for at least length bytes (at most 4096) for a file's bytes without
 // an LF assembled there; out_commit keeps the first of them.

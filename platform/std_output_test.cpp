@@ -72,33 +72,51 @@ TEST(StdOutput, LineNumbersRaisedInPlace) {
     EXPECT_EQ(out_capture_end(), "a\rb\r\nc\r\n");
 }
 
-// In Shift-JIS a UTF-8 component goes out in CP932 where it converts
-// exactly, any other as stored and counted; Windows names are CP932 already.
+// In Shift-JIS every name reads back as CP932: a UTF-8 component in CP932 by
+// character, exactly where it can be, a component that is not UTF-8 as
+// stored but for bytes that begin no character; Windows names are CP932
+// already.
 TEST(StdOutput, NamesInShiftJisOneComponentAtATime) {
     struct Case {
         std::string stored;
         std::string written;  // on POSIX
-        bool counted;
+        bool approximate;
     };
+    const std::string geta = "\x81\xac";
     const Case cases[] = {
         {"A:\\SRC\\MAIN.ASM", "A:\\SRC\\MAIN.ASM", false},
         {"\xe3\x82\xb5\xe3\x83\x89\\\xe3\x83\x89", "\x83\x54\x83\x68\\\x83\x68", false},  // サド\ド
         {"\x95\x5c\\\xe8\xa1\xa8/x", "\x95\x5c\\\x95\x5c/x", false},  // Shift-JIS 表, UTF-8 表
-        {"caf\xc3\xa9\\\xe8\xa1\xa8", "caf\xc3\xa9\\\x95\x5c", true},
-        {"\xe3\x80\x9c", "\xe3\x80\x9c", true},  // 〜 has no exact form
-        {"\x88\x9f\xff", "\x88\x9f\xff", false},
+        {"\xef\xbd\x9e", "\x81\x60", false},                          // ～ U+FF5E, CP932's own
+        {"\xe3\x80\x9c", "\x81\x60", true},                           // 〜 U+301C, JIS's
+        {"\xe2\x80\x96\xe2\x88\x92\xe2\x80\x94", "\x81\x61\x81\x7c\x81\x5c", true},  // ‖−—
+        {"\xc2\xa2\xc2\xa3\xc2\xac", "\x81\x91\x81\x92\x81\xca", true},              // ¢£¬
+        {"\xc2\xa5\xe2\x80\xbe", geta + geta, true},  // ¥‾: never 5C or 7E
+        {"caf\xc3\xa9\\\xe8\xa1\xa8", "caf" + geta + "\\\x95\x5c", true},
+        {"cafe\xcc\x81", "cafe" + geta, true},  // NFD: a combining mark
+        {"\xed\x95\x9c\xf0\x9f\x98\x80\xe4\xb8\x82", geta + geta + geta, true},  // 한😀丂
+        {"caf\xe9.asm", "caf" + geta + ".asm", true},                            // Latin-1
+        {"\x88\x9f\xff", "\x88\x9f" + geta, true},
+        {"\x80\xa0\xfd\xfe/\x82", geta + geta + geta + geta + "/" + geta, true},
+        {"\x85\x40\x82\x20", geta + geta + " ", true},  // unassigned; no second byte
+        {"\xb6\xc5\xf0\x40\xfa\x5c\\x", "\xb6\xc5\xf0\x40\xfa\x5c\\x", false},
     };
     for (const Case& c : cases) {
         out_capture_begin();
         out_name(c.stored);
-        std::size_t counted = out_names_written_as_stored();
+        std::size_t counted = out_names_shown_approximately();
         EXPECT_EQ(out_capture_end(), names_are_cp932() ? c.stored : c.written) << c.stored;
-        EXPECT_EQ(counted, !names_are_cp932() && c.counted ? 1u : 0u) << c.stored;
+        EXPECT_EQ(counted, !names_are_cp932() && c.approximate ? 1u : 0u) << c.stored;
     }
+    // A field is padded by the bytes written: 表 and 〜 take two, é two, 😀 two.
     out_capture_begin();
-    out_name_field("\xe8\xa1\xa8", 4, true);  // 表: two columns, as its two bytes
+    out_name_field("\xe8\xa1\xa8", 4, true);
     out_name_field("AB", 4, false);
-    EXPECT_EQ(out_capture_end(), names_are_cp932() ? "\xe8\xa1\xa8   AB" : "\x95\x5c    AB");
+    out_name_field("\xe3\x80\x9c\xc3\xa9", 5, true);
+    out_name_field("\xf0\x9f\x98\x80", 3, false);
+    EXPECT_EQ(out_capture_end(), names_are_cp932()
+                                     ? "\xe8\xa1\xa8   AB\xe3\x80\x9c\xc3\xa9\xf0\x9f\x98\x80"
+                                     : "\x95\x5c    AB\x81\x60\x81\xac  \x81\xac");
 }
 
 }  // namespace

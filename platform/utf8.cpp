@@ -134,6 +134,70 @@ bool append_utf8_as_cp932(std::string_view text, std::string& out) {
     return true;
 }
 
+namespace {
+
+// The characters that JIS X 0208 and Microsoft's CP932 map to different code
+// points, each with the bytes that iconv's CP932 and nkf both read back.
+struct JisForm {
+    char32_t code_point;
+    unsigned char bytes[2];
+};
+constexpr JisForm jis_forms[] = {
+    {0x301C, {0x81, 0x60}},  // wave dash
+    {0x2016, {0x81, 0x61}},  // double vertical line
+    {0x2212, {0x81, 0x7C}},  // minus sign
+    {0x00A2, {0x81, 0x91}},  // cent sign
+    {0x00A3, {0x81, 0x92}},  // pound sign
+    {0x00AC, {0x81, 0xCA}},  // not sign
+    {0x2014, {0x81, 0x5C}},  // em dash
+};
+
+constexpr Cp932Form geta_form{{0x81, 0xAC}, 2};
+
+Cp932Form shown_form(char32_t code_point) {
+    for (const JisForm& jis : jis_forms) {
+        if (jis.code_point == code_point) return {{jis.bytes[0], jis.bytes[1]}, 2};
+    }
+    return geta_form;
+}
+
+}  // namespace
+
+bool append_utf8_as_shown_cp932(std::string_view text, std::string& out) {
+    const unsigned char* p = bytes_of(text);
+    bool exact = true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        DecodedChar c = decode_utf8(p + at, text.size() - at);
+        bool character = c.status == DecodeStatus::character;
+        Cp932Form form = character ? cp932_form(c.code_point) : Cp932Form{{0, 0}, 0};
+        if (form.length == 0) {
+            exact = false;
+            form = character ? shown_form(c.code_point) : geta_form;
+        }
+        out.append(reinterpret_cast<const char*>(form.bytes), form.length);
+        at += c.length;
+    }
+    return exact;
+}
+
+bool append_cp932_as_shown_cp932(std::string_view text, std::string& out) {
+    const unsigned char* p = bytes_of(text);
+    bool exact = true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        DecodedChar c = decode_sjis(p + at, text.size() - at);
+        if (c.status == DecodeStatus::character) {
+            out.append(text.data() + at, c.length);
+        } else {
+            out.append(geta_mark, 2);
+            exact = false;
+        }
+        at += c.length;
+    }
+    return exact;
+}
+
 std::size_t utf8_display_columns(std::string_view text) {
     const unsigned char* p = bytes_of(text);
     std::size_t columns = 0;

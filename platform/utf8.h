@@ -39,6 +39,22 @@ void append_utf8(char32_t code_point, std::string& out);
 // out as it was, when a character has none (or the text is not UTF-8).
 bool append_utf8_as_cp932(std::string_view text, std::string& out);
 
+// The geta mark, what Japanese text writes for a character it cannot show.
+inline constexpr char geta_mark[] = "\x81\xac";
+
+// A valid UTF-8 text in CP932 as a Shift-JIS stream shows a name, so that
+// every byte reads back as CP932: each character by its exact form, else the
+// bytes that JIS gives the seven characters Microsoft's CP932 maps elsewhere
+// (U+301C as 81 60, which CP932 reads as U+FF5E), else the geta mark; never
+// a 5C or 7E that was not ASCII. Returns whether every character was exact.
+bool append_utf8_as_shown_cp932(std::string_view text, std::string& out);
+
+// A text that is not UTF-8 taken as CP932 as a Shift-JIS stream shows a name:
+// every character as it stands, every unit that is none (a lead byte without
+// its second byte, an unassigned pair, 80, A0, FD to FF) as the geta mark.
+// Returns whether every unit was a character.
+bool append_cp932_as_shown_cp932(std::string_view text, std::string& out);
+
 // The columns that a UTF-8 text takes on a terminal (display_columns of
 // char_table.h for each character, 1 for each byte that is none).
 std::size_t utf8_display_columns(std::string_view text);

@@ -122,6 +122,15 @@ namespace {
 
 const std::string unreachable = ": name not reachable by a DOS path, skipped\n";
 
+// The one note of a run whose Shift-JIS names hold bytes that begin no character.
+std::string approximate_note(const std::string& program, const std::string& names) {
+    return program + ": " + names + " no exact Shift-JIS form and " +
+           (names.starts_with("1 ") ? "is" : "are") +
+           " shown approximately (\u3013 where Shift-JIS has no character); " +
+           (program == "vimro" ? "--utf8 and vimro --json show them" : "--utf8 shows them") +
+           " exactly\n";
+}
+
 // Names the paths of a program would not name again are reported once and
 // skipped; nothing makes the walk climb, loop or repeat.
 TEST(HostileNames, NamesNoDosPathCanCarryAreReportedOnceAndSkipped) {
@@ -148,12 +157,14 @@ TEST(HostileNames, NamesNoDosPathCanCarryAreReportedOnceAndSkipped) {
     EXPECT_EQ(vimro.err, "vimro: ./C:X.ASM" + unreachable + "vimro: ./p\\q.ASM" + unreachable +
                              "vimro: ./C:" + unreachable + "vimro: ./\\" + unreachable +
                              "vimro: ./a\\.." + unreachable + "vimro: ./caf\xe9" + unreachable +
-                             "vimro: ./x\\y" + unreachable);
+                             "vimro: ./x\\y" + unreachable +
+                             approximate_note("vimro", "1 name has"));
+    // FF begins no character: the geta mark stands for it.
     const std::string rows[] = {
         "a\\                       A       .ASM      1",
         "x\\y\\                     IN      .ASM      1",
-        "\xff"
-        "A      .ASM      1",
+        "\x81\xac"
+        "A     .ASM      1",
     };
     for (const std::string& row : rows) {
         EXPECT_NE(vimro.out.find(row), std::string::npos) << row;
@@ -166,17 +177,19 @@ TEST(HostileNames, NamesNoDosPathCanCarryAreReportedOnceAndSkipped) {
     RunResult twice = run_in(tree.root(), DUNEX_PATH, {"*.ASM", "*.ASM"});
     EXPECT_EQ(twice.err, "dunex: ./p\\q.ASM" + unreachable + "dunex: ./\\" + unreachable +
                              "dunex: ./a\\.." + unreachable + "dunex: ./caf\xe9" + unreachable +
-                             "dunex: ./x\\y" + unreachable);
+                             "dunex: ./x\\y" + unreachable +
+                             approximate_note("dunex", "2 names have"));
 
     // dunex puts "\" in front of every name, so "C:" names no drive for it.
     RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"*.ASM"});
     EXPECT_EQ(dunex.status, 1);
     EXPECT_EQ(dunex.err, "dunex: ./p\\q.ASM" + unreachable + "dunex: ./\\" + unreachable +
                              "dunex: ./a\\.." + unreachable + "dunex: ./caf\xe9" + unreachable +
-                             "dunex: ./x\\y" + unreachable);
+                             "dunex: ./x\\y" + unreachable +
+                             approximate_note("dunex", "1 name has"));
     EXPECT_EQ(dunex.out,
               "\f   \r\n\\C:X.ASM\r\n      1: drive\r\n"
-              "\f   \r\n\\\xff"
+              "\f   \r\n\\\x81\xac"
               "A.ASM\r\n      1: ff\r\n"
               "\f   \r\n\\C:\\IN.ASM\r\n      1: drive dir\r\n"
               "\f   \r\n\\a\\A.ASM\r\n      1: a\r\n"

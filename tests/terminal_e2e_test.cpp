@@ -169,13 +169,14 @@ TEST(Terminal, HelpAndVersionAreAsciiWithLineFeeds) {
 }
 
 // Host names through both encodings: what a pipe gets (Shift-JIS, a UTF-8
-// name in CP932 where it converts exactly) and what a UTF-8 terminal is sent.
+// name in CP932, approximately where it must be) and what a UTF-8 terminal
+// is sent.
 struct NameCase {
     const char* what;
     std::string stored;  // the name's bytes on the disk
     std::string in_shift_jis;
     std::string on_terminal;
-    bool noted;  // a UTF-8 name that goes into Shift-JIS as stored
+    bool noted;  // a name that Shift-JIS shows approximately
 };
 
 const std::string fffd = "\xef\xbf\xbd";
@@ -188,9 +189,9 @@ const NameCase name_cases[] = {
     {"half-width kana in UTF-8", "ｶﾅ", "\xb6\xc5", "ｶﾅ", false},
     {"half-width kana in Shift-JIS", "\xb6\xc5", "\xb6\xc5", "ｶﾅ", false},
     {"Greek and a circle", "αβ○", sjis("αβ○"), "αβ○", false},
-    {"UTF-8 without a CP932 form", "café", "café", "café", true},
-    {"a wave dash, whose best fit reads back otherwise", "〜", "〜", "〜", true},
-    {"neither encoding", "\x88\x9f\xff", "\x88\x9f\xff", "亜" + fffd, false},
+    {"UTF-8 without a CP932 form", "café", "caf\x81\xac", "café", true},
+    {"a wave dash, in JIS's bytes", "〜", "\x81\x60", "〜", true},
+    {"neither encoding", "\x88\x9f\xff", "\x88\x9f\x81\xac", "亜" + fffd, true},
 };
 
 TEST(Encoding, AListingHeaderNamesEachFileInTheStreamsEncoding) {

@@ -100,13 +100,14 @@ TEST(Vimro, HostileTreesEndAndReportTheRest) {
     tree.write("\x88\x9f\xff.ASM", "kanji\n");
     RunResult result = vimro(tree, {"*.ASM"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    // FF begins no character: the geta mark stands for it, and a note says so.
+    EXPECT_EQ(result.err.find("vimro: 1 name has no exact Shift-JIS form"), 0u) << result.err;
     const std::string rows[] = {
         "BIN     .ASM      2      1      0            0    1",
         deep + "DEEP    .ASM      1      1      0            0    0",
         "GOOD    .ASM      1      1      0            0    0",
         "LONG    .ASM      1      1      0            0    0",
-        "\x88\x9f\xff" + std::string(5, ' ') + ".ASM      1      1      0            0    0",
+        "\x88\x9f\x81\xac" + std::string(4, ' ') + ".ASM      1      1      0            0    0",
     };
     for (const std::string& row : rows) {
         std::string wanted = row;
