@@ -2,12 +2,13 @@
 // lines handed to the writer in arbitrary pieces and repeated past the output
 // buffer, against a model that converts each whole: an own text from
 // Shift-JIS, a file line by the judgement of its first 64 KiB. A name must
-// come out as valid UTF-8 in the host form, and in CP932 in Shift-JIS when
-// it is UTF-8 that converts exactly.
+// come out as valid UTF-8 in the host form, and as CP932 throughout in
+// Shift-JIS, as the model writes it character by character.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/char_decoder.h"
@@ -63,17 +64,87 @@ std::string host_lines(std::string_view text, std::string_view line_end) {
     return out;
 }
 
-void check_name(const std::string& name, const std::string& shown, bool host) {
+// Whether every byte of a Shift-JIS text is part of a CP932 character.
+bool all_cp932(std::string_view text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        DecodedChar c = decode_sjis(p + at, text.size() - at);
+        if (c.status != DecodeStatus::character) return false;
+        at += c.length;
+    }
+    return true;
+}
+
+// The Shift-JIS form of a name that is UTF-8 whole, character by character:
+// the exact form, JIS's bytes for the seven that CP932 maps elsewhere, or the
+// geta mark.
+std::string model_utf8_name(std::string_view name, bool& exact) {
+    static const std::pair<char32_t, const char*> jis[] = {
+        {0x301C, "\x81\x60"}, {0x2016, "\x81\x61"}, {0x2212, "\x81\x7c"}, {0x00A2, "\x81\x91"},
+        {0x00A3, "\x81\x92"}, {0x00AC, "\x81\xca"}, {0x2014, "\x81\x5c"},
+    };
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    std::string out;
+    exact = true;
+    for (std::size_t at = 0; at < name.size();) {
+        DecodedChar c = decode_utf8(p + at, name.size() - at);
+        at += c.length;
+        Cp932Form form = cp932_form(c.code_point);
+        if (form.length > 0) {
+            out.append(reinterpret_cast<const char*>(form.bytes), form.length);
+            continue;
+        }
+        exact = false;
+        const char* bytes = "\x81\xac";
+        for (const auto& [code_point, jis_bytes] : jis) {
+            if (code_point == c.code_point) bytes = jis_bytes;
+        }
+        out += bytes;
+    }
+    return out;
+}
+
+// The Shift-JIS form of a name that is not UTF-8 and holds no separator: as
+// stored, each unit that is no CP932 character as the geta mark.
+std::string model_stored_name(std::string_view name, bool& exact) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    std::string out;
+    exact = true;
+    for (std::size_t at = 0; at < name.size();) {
+        DecodedChar c = decode_sjis(p + at, name.size() - at);
+        if (c.status == DecodeStatus::character) {
+            out.append(name.data() + at, c.length);
+        } else {
+            out += "\x81\xac";
+            exact = false;
+        }
+        at += c.length;
+    }
+    return out;
+}
+
+// Every name in Shift-JIS reads back as CP932, as the model writes it where
+// the model knows the components; the count of approximate names follows.
+void check_name(const std::string& name, const std::string& shown, std::size_t approximate,
+                bool host) {
     if (host) {
         if (!is_valid_utf8(shown)) std::abort();
         return;
     }
-    // An LF in a name goes out as the stream's every LF does.
-    std::string exact;
-    if (!names_are_cp932() && is_valid_utf8(name) && append_utf8_as_cp932(name, exact) &&
-        shown != host_lines(exact, "\r\n")) {
-        std::abort();
+    if (names_are_cp932()) return;  // names are CP932 as the host holds them
+    if (!all_cp932(shown)) std::abort();
+    bool exact = true;
+    std::string model;
+    if (is_valid_utf8(name)) {
+        model = model_utf8_name(name, exact);
+    } else if (name.find_first_of("/\\") == std::string::npos) {
+        model = model_stored_name(name, exact);
+    } else {
+        return;
     }
+    // An LF in a name goes out as the stream's every LF does.
+    if (shown != host_lines(model, "\r\n") || approximate != (exact ? 0u : 1u)) std::abort();
 }
 
 // Writes the segment in pieces of the given sizes and returns what the model
@@ -137,7 +208,8 @@ void run(const Segment* segments, std::size_t count, std::size_t repeats, std::s
             out_capture_begin();
         }
         write_segment(segments[k], piece, host);
-        check_name(segments[k].bytes, out_capture_end(), host);
+        std::size_t approximate = out_names_shown_approximately();
+        check_name(segments[k].bytes, out_capture_end(), approximate, host);
     }
 }
 
