@@ -13,6 +13,7 @@
 
 #include "platform/file_write.h"
 #include "platform/testing.h"
+#include "tests/host_tools.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
@@ -314,6 +315,9 @@ TEST(ZebTable, TwelveRunsAtOnceOnOneTableAllComeBack) {
 // source converted into build/ with one table under make -j, and assembled.
 TEST(ZebTable, TheProjectMakefileBuildsUnderMakeJ) {
     SKIP_UNLESS_POSIX("make and nasm");
+    std::string make, nasm;
+    FIND_HOST_TOOL(make, "make", "make");
+    FIND_HOST_TOOL(nasm, "nasm", "nasm");
     TempTree tree;
     tree.write("Makefile",
                "SOURCES := $(wildcard src/*.asm src/*.inc)\n"
@@ -351,7 +355,7 @@ TEST(ZebTable, TheProjectMakefileBuildsUnderMakeJ) {
     tree.make_dir("bin");
     tree.symlink(ZEB_PATH, "bin/ZEB");
     std::string path = tree.path("bin") + ":" + std::getenv("PATH");
-    RunResult made = run_in(tree.root(), "/usr/bin/env", {"PATH=" + path, "make", "-j8"});
+    RunResult made = run_in(tree.root(), "/usr/bin/env", {"PATH=" + path, make, "-j8"});
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     for (const auto& source : sources) {
         std::string converted = read_file(tree.path("build/" + source[0].substr(4)));
@@ -361,7 +365,7 @@ TEST(ZebTable, TheProjectMakefileBuildsUnderMakeJ) {
     std::string binary = read_file(tree.path("build/prog.com"));
     ASSERT_GE(binary.size(), 3u);
     EXPECT_EQ(binary.substr(0, 3), std::string("\xb9\x03\x00", 3));
-    RunResult again = run_in(tree.root(), "/usr/bin/env", {"PATH=" + path, "make", "-j8"});
+    RunResult again = run_in(tree.root(), "/usr/bin/env", {"PATH=" + path, make, "-j8"});
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.out.find("is up to date"), std::string::npos) << again.out;
 }
