@@ -47,7 +47,10 @@ const char help_text[] =
     "  --version  show the version and exit\n"
     "\n"
     "Without --utf8 or --sjis the listing is Shift-JIS with CR LF line ends, and\n"
-    "a terminal whose locale is UTF-8 shows it in UTF-8.\n"
+    "a terminal whose locale is UTF-8 shows it in UTF-8. Shift-JIS shows a name\n"
+    "approximately where it lacks a character (a note says so); --utf8 shows it\n"
+    "exactly. The files' bytes pass unchanged: UTF-8 sources need --utf8 on a\n"
+    "route through iconv or paps.\n"
     "For paper: dunex --page 60 --tabs 8 -L80 '*.ASM' > LISTING.TXT\n"
     "The manual page: man dunex\n";
 

@@ -54,7 +54,9 @@ const char help_text[] =
     "  --version  show the version and exit\n"
     "\n"
     "Without --utf8 or --sjis the report is Shift-JIS with CR LF line ends, and\n"
-    "a terminal whose locale is UTF-8 shows it in UTF-8. The manual page: man vimro\n";
+    "a terminal whose locale is UTF-8 shows it in UTF-8. Shift-JIS shows a name\n"
+    "approximately where it lacks a character (a note says so); --utf8, --json\n"
+    "and --csv show every name exactly. The manual page: man vimro\n";
 
 constexpr HostOption host_options[] = {
     {"--json"}, {"--csv"}, {"--exclude", true}, utf8_option, sjis_option};
