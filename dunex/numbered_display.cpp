@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dunex/block_rows.h"
 #include "platform/char_decoder.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
@@ -261,6 +262,69 @@ void list_text_end(LineListing& listing, const ListingOptions& options) {
     if (listing.open) end_line(listing, options);
 }
 
+// The rows assembled blockwise take the Shift-JIS stream's bytes as they
+// stand; pages count every row they write, and go through the line writer.
+bool lists_block_rows(const ListingState& state, const ListingOptions& options) {
+    return state.block_rows && options.page_rows <= 0 && out_is_shift_jis();
+}
+
+RowRules row_rules(const ListingOptions& options) {
+    RowRules rules;
+    rules.numbered = !options.no_numbers;
+    rules.tabs_expand = options.tab_width > 0;
+    if (folds(options)) rules.widest = options.fold_column;
+    return rules;
+}
+
+// The file's bytes as they stand, a block of them: the rows take every line
+// they can; the line writer takes each other line, and a line that goes on
+// into the next block, with its CRs dropped. False once lines_to_show lines
+// are listed.
+bool list_raw_text(ListingState& state, std::string_view bytes, const RowRules& rules,
+                   const ListingOptions& options) {
+    LineListing& listing = state.listing;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (!listing.open) {
+            at += write_block_rows(bytes.substr(at), rules, listing.number, listing.listed,
+                                   options.lines_to_show);
+            if (listing.listed >= options.lines_to_show) return false;
+            if (at == bytes.size()) break;
+        }
+        const char* from = bytes.data() + at;
+        const void* lf = std::memchr(from, '\n', bytes.size() - at);
+        std::size_t stop =
+            lf == nullptr
+                ? bytes.size()
+                : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+        state.cooked.clear();
+        for (std::size_t k = at; k < stop; ++k) {
+            if (bytes[k] != '\r') state.cooked += bytes[k];
+        }
+        if (!list_text(listing, state.cooked, options)) return false;
+        at = stop;
+    }
+    return listing.open || listing.listed < options.lines_to_show;
+}
+
+void list_blockwise(ListingState& state, const ListingOptions& options) {
+    const RowRules rules = row_rules(options);
+    bool more = true;
+    bool ended = false;
+    std::string_view bytes;
+    while (more && !ended && text_read_block(state.stream, bytes)) {
+        // 0x1A ends the text: nothing after it is read.
+        const void* stop = std::memchr(bytes.data(), 0x1A, bytes.size());
+        if (stop != nullptr) {
+            bytes = bytes.substr(
+                0, static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()));
+            ended = true;
+        }
+        more = list_raw_text(state, bytes, rules, options);
+    }
+    if (more) list_text_end(state.listing, options);
+}
+
 }  // namespace
 
 void write_listing_line(std::string_view text, const LineNumber& number,
@@ -279,9 +343,18 @@ void list_file(std::string_view directory_text, std::string_view name,
     state.path.assign(directory_text);
     state.path += '\\';
     state.path += name;
-    if (!text_open(state.stream, state.path, LineEnds::drop_every_cr)) return;
+    const bool block_rows = lists_block_rows(state, options);
+    if (!text_open(state.stream, state.path,
+                   block_rows ? LineEnds::keep_every_byte : LineEnds::drop_every_cr)) {
+        return;
+    }
     start_listing(state.listing);
     if (options.page_rows > 0) start_pages(state.listing.pages, directory_text, name);
+    if (block_rows && options.lines_to_show > 0) {
+        list_blockwise(state, options);
+        text_close(state.stream);
+        return;
+    }
     bool more = options.lines_to_show > 0;
     std::string_view bytes;
     while (more && text_read_block(state.stream, bytes)) {

@@ -43,6 +43,11 @@ struct ListingState {
     TextStream stream;
     LineListing listing;
     std::string path;
+    std::string cooked;  // a line the rows leave to the line writer, its CRs dropped
+    // The rows of the lines that stand as they are assembled a block at a
+    // time; off, every line goes through the line writer (as the tests
+    // compare).
+    bool block_rows = true;
 };
 
 // Lists directory_text + "\" + name: every line, of any length, one numbered

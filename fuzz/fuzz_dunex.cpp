@@ -154,5 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out = out_capture_end();
     std::string header = scratch_directory() + "\\F.C";
     if (out != model_pages(model_listing(file, options), options, header)) std::abort();
+    // The rows assembled blockwise are the line writer's rows.
+    state.block_rows = false;
+    out_capture_begin();
+    list_file(scratch_directory(), "F.C", options, state);
+    if (out_capture_end() != out) std::abort();
     return 0;
 }

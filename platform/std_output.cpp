@@ -505,6 +505,8 @@ namespace {
 char room[4096];
 }  // namespace
 
+bool out_is_shift_jis() { return !host_form(); }
+
 char* out_room(std::size_t length) {
     if (host_form()) return room;
     if (length > buffer_bytes - used) drain_buffer();

@@ -64,8 +64,12 @@ void out_name_field(std::string_view name, int width, bool left);
 // holds otherwise or not at all, or a byte that begins no CP932 character.
 std::size_t out_names_shown_approximately();
 
-// Room for at least length bytes (at most 4096) for a file's bytes without
-// an LF assembled there; out_commit keeps the first of them.
+// Whether the stream is Shift-JIS, where a file's rows go out as the bytes
+// they are and may be assembled in the buffer itself (out_room).
+bool out_is_shift_jis();
+
+// Room for at least length bytes (at most 4096; in Shift-JIS up to 64 KiB)
+// for a file's bytes assembled there; out_commit keeps the first of them.
 char* out_room(std::size_t length);
 void out_commit(std::size_t length);
 
