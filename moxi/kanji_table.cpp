@@ -24,11 +24,11 @@ void split_kanji_records(std::string_view text, KanjiTable& table) {
     table.record_count = static_cast<std::int16_t>(filled);
 }
 
-bool load_kanji_table(const char* name, KanjiTable& table) {
+bool load_kanji_table(const char* name, KanjiTable& table, WhenMissing when_missing) {
     TextStream stream;
     // The program's own message says that the file is not there; standard error
     // says it too where that message goes into a file.
-    if (!text_open(stream, name, LineEnds::drop_cr_before_lf, WhenMissing::report_off_terminal)) {
+    if (!text_open(stream, name, LineEnds::drop_cr_before_lf, when_missing)) {
         return false;
     }
     // Every record takes at least one byte and at most 29, so the records come
@@ -42,6 +42,13 @@ bool load_kanji_table(const char* name, KanjiTable& table) {
     text_close(stream);
     split_kanji_records(text, table);
     return true;
+}
+
+void add_new_records(KanjiTable& table, const KanjiTable& read_again) {
+    for (int n = table.record_count; n < read_again.record_count; ++n) {
+        std::memcpy(table.records[n], read_again.records[n], kanji_record_bytes);
+    }
+    if (read_again.record_count > table.record_count) table.record_count = read_again.record_count;
 }
 
 std::string_view record_text(const KanjiTable& table, int n) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text_stream.h"
+
 namespace moxi {
 
 constexpr int kanji_records = 1000;
@@ -19,8 +21,14 @@ struct KanjiTable {
 
 // Reads the file as DOS text in pieces of at most 29 bytes through the next LF,
 // one record each, a trailing LF removed. Records past the thousandth are read
-// and dropped. False when the file cannot be opened.
-bool load_kanji_table(const char* name, KanjiTable& table);
+// and dropped. False when the file cannot be opened; its absence reported
+// when standard output is no terminal, or as when_missing says.
+bool load_kanji_table(const char* name, KanjiTable& table,
+                      WhenMissing when_missing = WhenMissing::report_off_terminal);
+
+// The records that a table read again has past those of the table, added to
+// it; the records it has stay as they are.
+void add_new_records(KanjiTable& table, const KanjiTable& read_again);
 
 // The table all zero, then filled from text cooked as DOS delivers the file
 // (a CR before an LF dropped, nothing past a 0x1A): pieces of at most 29 bytes

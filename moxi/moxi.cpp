@@ -1,5 +1,9 @@
 #include "moxi/moxi.h"
 
+#include <memory>
+
+#include "moxi/follow_input.h"
+#include "moxi/followed_table.h"
 #include "moxi/kanji_table.h"
 #include "moxi/restore_input.h"
 #include "platform/filter_notes.h"
@@ -11,13 +15,19 @@ namespace moxi {
 namespace {
 
 const char help_text[] =
-    "Usage: MOXI [--utf8 | --sjis] [--] TABLE < CONVERTED > RESTORED\n"
+    "Usage: MOXI [--follow] [--utf8 | --sjis] [--] TABLE < CONVERTED > RESTORED\n"
     "Restores kanji identifiers: copies standard input to standard output and\n"
     "replaces every placeholder _KNJ_ with three digits by the text that the\n"
     "correspondence file TABLE holds under that number (record n is line n+1\n"
     "for lines of up to 28 bytes).\n"
     "\n"
     "The options go in front of TABLE, in any order; -- ends them.\n"
+    "  --follow   run beside the build that writes TABLE and the input: TABLE\n"
+    "             need not be there yet, and is read again, when it has changed,\n"
+    "             for a number that has no record yet; each line is written as\n"
+    "             it comes; a note at the end counts the placeholders left\n"
+    "             without a record. With bash, keeping the build's status:\n"
+    "               set -o pipefail; make -j 2>&1 | MOXI --follow build/KANJI.TXT\n"
     "  --utf8     write the restored text in UTF-8 with the host's line ends,\n"
     "             for reading it (never redirect that into a source)\n"
     "  --sjis     write it in Shift-JIS with CR LF line ends\n"
@@ -26,7 +36,8 @@ const char help_text[] =
     "\n"
     "The manual page: man MOXI (or man moxi)\n";
 
-constexpr HostOption host_options[] = {utf8_option, sjis_option};
+constexpr HostOption follow_option{"--follow"};
+constexpr HostOption host_options[] = {follow_option, utf8_option, sjis_option};
 
 void show_usage() {
     // これは、ZEB.EXEによって変換したﾌｧｲﾙを、漢字変数対応ﾌｧｲﾙにより
@@ -47,6 +58,15 @@ void show_usage() {
         "\x96\xbc");
 }
 
+// The table of a build that is still running: it need not be there yet.
+int follow(int argc, char** argv) {
+    auto followed = std::make_unique<FollowedTable>();
+    if (!start_following(*followed, argv[1])) return 1;
+    note_ignored_after_table(argc, argv, 1);
+    restore_input_following(*followed);
+    return 0;
+}
+
 }  // namespace
 
 int moxi_main(int argc, char** argv) {
@@ -61,6 +81,7 @@ int moxi_main(int argc, char** argv) {
         note_usage_not_shown();
         return 0;
     }
+    if (!last_given(line, {follow_option.name}).empty()) return follow(argc, argv);
     KanjiTable table{};  // every record zero until loaded
     if (!load_kanji_table(argv[1], table)) {
         // %s はありません。\n

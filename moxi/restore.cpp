@@ -326,6 +326,53 @@ void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& t
     emit(scan, at.run, static_cast<std::size_t>(end - at.run));
 }
 
+namespace {
+
+void tally(UnrecordedPlaceholders& found, int number, int loaded) {
+    if (number >= 0 && number < loaded) return;
+    ++found.count;
+    if (number >= 0 && number < kanji_records) found.awaited = true;
+}
+
+}  // namespace
+
+// The same steps as restore_text's over the same bytes: the carry joined with
+// the bytes that follow it as settle_carry joins them, then every "_KNJ_" from
+// where the last placeholder ended.
+UnrecordedPlaceholders unrecorded_placeholders(const RestoreScan& scan, std::string_view bytes,
+                                               bool at_end, int loaded) {
+    UnrecordedPlaceholders found;
+    std::size_t from = 0;
+    if (scan.carry_length > 0) {
+        char joined[2 * placeholder_bytes];
+        std::size_t carried = scan.carry_length;
+        std::size_t taken = std::min(bytes.size(), placeholder_bytes);
+        std::memcpy(joined, scan.carry, carried);
+        if (taken > 0) std::memcpy(joined + carried, bytes.data(), taken);
+        std::size_t consumed = 0;
+        int number = 0;
+        Found carry = placeholder_at(joined, joined + carried + taken,
+                                     !at_end || taken < bytes.size(), consumed, number);
+        if (carry == Found::need_more) return found;
+        if (carry == Found::placeholder) {
+            tally(found, number, loaded);
+            if (consumed > carried) from = consumed - carried;
+        }
+    }
+    const char* end = bytes.data() + bytes.size();
+    for (std::size_t p = find_placeholder(bytes, from); p != std::string_view::npos;
+         p = find_placeholder(bytes, from)) {
+        std::size_t consumed = 0;
+        int number = 0;
+        if (placeholder_at(bytes.data() + p, end, !at_end, consumed, number) == Found::need_more) {
+            break;
+        }
+        tally(found, number, loaded);
+        from = p + consumed;
+    }
+    return found;
+}
+
 void restore_text_end(RestoreScan& scan, const KanjiTable& table) {
     measure_texts(scan, table);
     if (scan.carry_length > 0) settle_carry(scan, std::string_view(), false);

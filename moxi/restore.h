@@ -50,4 +50,16 @@ struct RestoreScan {
 void restore_text(RestoreScan& scan, std::string_view bytes, const KanjiTable& table);
 void restore_text_end(RestoreScan& scan, const KanjiTable& table);
 
+// Of the placeholders that restore_text(scan, bytes) would restore now (the
+// scan's carry completed first; one that the bytes' end cuts is left for the
+// next bytes), or restore_text_end when at_end (bytes empty): how many have
+// no record among the first loaded, and whether any of those numbers could
+// still get one (0 to 999). The scan is not changed.
+struct UnrecordedPlaceholders {
+    std::size_t count = 0;
+    bool awaited = false;
+};
+UnrecordedPlaceholders unrecorded_placeholders(const RestoreScan& scan, std::string_view bytes,
+                                               bool at_end, int loaded);
+
 }  // namespace moxi

@@ -39,3 +39,21 @@ void note_ignored_after_table(int argc, char** argv, int table_index) {
     }
     write_note(text);
 }
+
+void note_table_not_regular(std::string_view table) {
+    write_note(path_for_message(table) +
+               ": not a regular file: --follow reads the table again whenever it changes");
+}
+
+void note_placeholders_without_record(std::string_view table, std::size_t count, bool table_seen) {
+    if (table_seen && count == 0) return;
+    std::string text = path_for_message(table) + ": ";
+    if (!table_seen && count == 0) {
+        write_note(text + "the table never appeared");
+        return;
+    }
+    text += std::to_string(count);
+    text += count == 1 ? " placeholder had no record" : " placeholders had no record";
+    if (!table_seen) text += " (the table never appeared)";
+    write_note(text);
+}

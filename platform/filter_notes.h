@@ -3,6 +3,7 @@
 // that went into a file, arguments passed over, input awaited from the terminal.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // After the usage text, written because no table was named: when standard
@@ -12,3 +13,12 @@ void note_usage_not_shown();
 // For the arguments after the table, which are ignored: a note naming them,
 // and, when standard input is a terminal, that the input is read from it.
 void note_ignored_after_table(int argc, char** argv, int table_index);
+
+// A table that a filter reads again as it changes must be a regular file: a
+// pipe would be read once, and would hold the run until a writer opens it.
+void note_table_not_regular(std::string_view table);
+
+// At the end of a filter that read its table again as it changed: how many
+// placeholders found no record, and whether the table was there at all. No
+// note when there was a table and every placeholder had its record.
+void note_placeholders_without_record(std::string_view table, std::size_t count, bool table_seen);

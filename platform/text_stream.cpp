@@ -246,6 +246,12 @@ void text_close(TextStream& stream) {
     stream.handle = no_handle;
 }
 
+bool text_would_block(const TextStream& stream) {
+    if (stream.start < stream.end) return false;
+    if (stream.handle == no_handle || stream.host_ended) return false;
+    return handle_would_block(stream.handle);
+}
+
 TextStream::~TextStream() { text_close(*this); }
 
 int text_read_line(TextStream& stream, char* line, int limit) {

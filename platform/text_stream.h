@@ -71,6 +71,10 @@ bool text_open_file(OpenedFile& file, std::string_view path,
 void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends);
 void text_close(TextStream& stream);
 
+// Whether the next text_read_block would wait for the host: the block is all
+// delivered and the pipe or terminal has no bytes ready. A file never waits.
+bool text_would_block(const TextStream& stream);
+
 // The stream's block allocated now rather than at its first read: a thread
 // that must be able to go on alone takes it before its workers take the memory.
 void text_reserve_block(TextStream& stream);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,12 @@ void enlarge_output_pipe() {
     if (fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
         (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     }
+}
+
+bool handle_would_block(HostHandle handle) {
+    pollfd ready{static_cast<int>(handle), POLLIN, 0};
+    // An end of the pipe or an error is no wait: the read gives them at once.
+    return poll(&ready, 1, 0) != 1;
 }
 
 void close_handle(HostHandle handle) {

@@ -73,6 +73,18 @@ bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int&
 // A pipe's buffer is set by its maker on Windows.
 void enlarge_output_pipe() {}
 
+bool handle_would_block(HostHandle handle) {
+    HANDLE file = as_windows(handle);
+    DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_DISK) return false;
+    // A console waits for its line; so may anything else the host cannot ask.
+    if (type != FILE_TYPE_PIPE) return true;
+    DWORD ready = 0;
+    // A pipe whose writer has gone gives its end at once.
+    if (!PeekNamedPipe(file, nullptr, 0, nullptr, &ready, nullptr)) return false;
+    return ready == 0;
+}
+
 void close_handle(HostHandle handle) {
     if (handle == no_handle) return;
     for (int which = 0; which < 3; ++which) {

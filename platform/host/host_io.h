@@ -27,6 +27,11 @@ bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int&
 
 void close_handle(HostHandle handle);
 
+// Whether a read of the handle would wait now: a pipe or a terminal with no
+// bytes ready. A file never waits; a handle the host cannot ask is taken as
+// one that would.
+bool handle_would_block(HostHandle handle);
+
 // Standard output, when it is a pipe, gets a large buffer where the host
 // allows it, so that the reader takes big blocks.
 void enlarge_output_pipe();
