@@ -1,6 +1,7 @@
 // MOXI's load_kanji_table on arbitrary files, restore_line on arbitrary lines
 // with the table loaded, and the streaming restore of arbitrary input in
-// arbitrary pieces against restore_line on its whole lines.
+// arbitrary pieces, with the count of placeholders left without a record,
+// against restore_line on its whole lines.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
         text += raw[i];
     }
+    // And the placeholders without a record, as --follow counts them before
+    // each piece, against those restore_line meets on the whole lines.
     std::string whole;
+    std::size_t unrecorded = 0;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t lf = text.find('\n', at);
@@ -55,14 +59,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         restore_line(one, find_placeholder(one, 0), table, output);
         whole += output;
         whole += "\r\n";
+        for (std::size_t p = find_placeholder(one, 0); p != std::string_view::npos;
+             p = find_placeholder(one, p + 8)) {
+            int n = placeholder_number(one, p);
+            if (n < 0 || n >= table.record_count) ++unrecorded;
+        }
         at = end + 1;
     }
     RestoreScan scan;
+    std::size_t counted = 0;
     out_capture_begin();
     for (std::size_t from = 0; from < raw.size(); from += piece) {
-        restore_text(scan, std::string_view(raw).substr(from, piece), table);
+        std::string_view bytes = std::string_view(raw).substr(from, piece);
+        counted += unrecorded_placeholders(scan, bytes, false, table.record_count).count;
+        restore_text(scan, bytes, table);
     }
+    counted += unrecorded_placeholders(scan, std::string_view(), true, table.record_count).count;
     restore_text_end(scan, table);
     if (out_capture_end() != whole) std::abort();
+    if (counted != unrecorded) std::abort();
     return 0;
 }

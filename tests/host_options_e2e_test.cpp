@@ -131,7 +131,7 @@ TEST(HostOptions, HelpListsThemAndIsAnsweredAmongThem) {
     } programs[] = {
         {VIMRO_PATH, {"--json", "--csv", "--utf8", "--sjis", "--help", "--version"}, {}},
         {DUNEX_PATH, {"--utf8", "--sjis", "--help", "--version"}, {"--json"}},
-        {MOXI_PATH, {"--utf8", "--sjis", "--help", "--version"}, {"--json"}},
+        {MOXI_PATH, {"--follow", "--utf8", "--sjis", "--help", "--version"}, {"--json"}},
         {ZEB_PATH, {"--add", "--help", "--version"}, {"--utf8", "--sjis"}},
     };
     for (const auto& p : programs) {
