@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,19 +19,21 @@ class FollowedTableTest : public ::testing::Test {
   protected:
     TempTree tree;
     WorkingDirectory here{tree.root()};
+    // A time of last write in whole seconds, which every host keeps exactly.
+    const fs::file_time_type time =
+        fs::file_time_type(std::chrono::duration_cast<std::chrono::seconds>(
+            fs::file_time_type::clock::now().time_since_epoch() - std::chrono::hours(1)));
 
-    // A file written in place, its time of last write then set back, so
-    // that only the size can tell.
-    void write_keeping_time(const std::string& relative, const std::string& bytes) {
-        fs::file_time_type time = fs::last_write_time(tree.path(relative));
+    // A file written in place with the given time of last write.
+    void write_at(const std::string& relative, const std::string& bytes,
+                  fs::file_time_type written) {
         tree.write(relative, bytes);
-        fs::last_write_time(tree.path(relative), time);
+        fs::last_write_time(tree.path(relative), written);
     }
-    // As the converter writes a table: a new file renamed over the old one,
-    // here with the old one's size and time, so that only its identity tells.
-    void replace_keeping_time(const std::string& relative, const std::string& bytes) {
-        tree.write(relative + ".NEW", bytes);
-        fs::last_write_time(tree.path(relative + ".NEW"), fs::last_write_time(tree.path(relative)));
+    // As the converter writes a table: a new file renamed over the old one.
+    void replace_at(const std::string& relative, const std::string& bytes,
+                    fs::file_time_type written) {
+        write_at(relative + ".NEW", bytes, written);
         fs::rename(tree.path(relative + ".NEW"), tree.path(relative));
     }
 };
@@ -43,26 +46,24 @@ TEST_F(FollowedTableTest, TheTableIsReadAgainOnlyWhenItChanged) {
     ASSERT_TRUE(start_following(*followed, "build/kanji.txt"));
     EXPECT_FALSE(followed->seen);
     EXPECT_FALSE(read_again_if_changed(*followed));
-    tree.write("BUILD/KANJI.TXT", "A\n");
+    write_at("BUILD/KANJI.TXT", "A\n", time);
     EXPECT_TRUE(read_again_if_changed(*followed));
     EXPECT_TRUE(followed->seen);
     EXPECT_EQ(record_text(followed->table, 0), "A");
     EXPECT_FALSE(read_again_if_changed(*followed));
 
-    write_keeping_time("BUILD/KANJI.TXT", "B\n");  // the same file, size and time
+    write_at("BUILD/KANJI.TXT", "B\n", time);  // the same file, size and time
     EXPECT_FALSE(read_again_if_changed(*followed));
-    replace_keeping_time("BUILD/KANJI.TXT", "C\n");  // another file
+    replace_at("BUILD/KANJI.TXT", "C\n", time);  // another file
     EXPECT_TRUE(read_again_if_changed(*followed));
-    write_keeping_time("BUILD/KANJI.TXT", "C\nD\n");  // another size
+    write_at("BUILD/KANJI.TXT", "C\nD\n", time);  // another size
     EXPECT_TRUE(read_again_if_changed(*followed));
     // The records read stay; the new one is added.
     EXPECT_EQ(followed->table.record_count, 2);
     EXPECT_EQ(record_text(followed->table, 0), "A");
     EXPECT_EQ(record_text(followed->table, 1), "D");
-    tree.write("BUILD/KANJI.TXT", "C\nE\n");
-    fs::last_write_time(tree.path("BUILD/KANJI.TXT"),
-                        fs::last_write_time(tree.path("BUILD/KANJI.TXT")) + std::chrono::hours(1));
-    EXPECT_TRUE(read_again_if_changed(*followed));  // another time
+    write_at("BUILD/KANJI.TXT", "C\nE\n", time + std::chrono::seconds(1));  // another time
+    EXPECT_TRUE(read_again_if_changed(*followed));
     EXPECT_FALSE(read_again_if_changed(*followed));
 
     // A directory where the table stood is not read; the records stay.
