@@ -1,5 +1,6 @@
 #include "moxi/follow_input.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,15 +61,17 @@ void restore_lines(FollowedTable& followed, RestoreScan& scan, std::string_view 
 void restore_input_following(FollowedTable& followed) {
     TextStream input;
     text_open_stdin(input, LineEnds::keep_every_cr);
-    RestoreScan scan;
+    // On the heap: its padded texts are tens of KiB, and the stack of the
+    // main thread is the user's to size (ulimit -s).
+    std::unique_ptr<RestoreScan> scan = std::make_unique<RestoreScan>();
     std::string held;
     std::string_view bytes;
     while (text_read_block(input, bytes)) {
-        restore_lines(followed, scan, bytes, held);
+        restore_lines(followed, *scan, bytes, held);
         if (text_would_block(input)) out_flush();
     }
-    if (!held.empty()) restore_part(followed, scan, held, false);
-    restore_part(followed, scan, std::string_view(), true);
+    if (!held.empty()) restore_part(followed, *scan, held, false);
+    restore_part(followed, *scan, std::string_view(), true);
     end_following(followed);
 }
 

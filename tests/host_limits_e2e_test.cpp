@@ -77,6 +77,8 @@ TEST(HostLimits, EveryProgramGivesItsWholeOutputOnA64KiBStack) {
     std::string input;
     while (input.size() < 1'500'000) input += runs[2].input;
     runs[2].input = input;
+    // And beside a build, a line at a time.
+    runs.push_back({"MOXI", MOXI_PATH, {"--follow", "T.TXT"}, input, "", nullptr});
     RunOptions small_stack;
     small_stack.stack_kib = 64;
     for (const LimitedRun& run : runs) {
