@@ -221,7 +221,7 @@ TEST_F(ListFileTest, TheHostFormFoldsAsTheShiftJisStreamDoes) {
                 std::size_t end = shift_jis.find("\r\n", at);
                 append_cp932_as_utf8(std::string_view(shift_jis).substr(at, end - at), expected,
                                      true);
-                expected += '\n';
+                expected += posix_host() ? "\n" : "\r\n";  // the host's line end
                 at = end + 2;
             }
             tree.write("F.C", text);
