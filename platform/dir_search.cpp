@@ -42,7 +42,8 @@ void start_listing_readers() {
     ListingReaders& readers = listing_readers();
     run_unless_out_of_memory([&] {
         try {
-            while (readers.threads.size() < readers.wanted) {
+            while (readers.threads.size() < readers.wanted &&
+                   room_for_another_thread(readers.threads.size())) {
                 readers.threads.emplace_back([] {
                     AllocationsMayFail scope;
                     read_listings_for_the_walk();
@@ -205,7 +206,8 @@ void set_read_ahead(bool on) {
     ListingReaders& readers = listing_readers();
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
     readers.wanted = std::min(most_listing_readers, cpus - 1);
-    set_listings_ahead(on && readers.wanted > 0);
+    // Listings read ahead with no reader to read them would only take memory.
+    set_listings_ahead(on && readers.wanted > 0 && room_for_another_thread(0));
 }
 
 bool find_next() {

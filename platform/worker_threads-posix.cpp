@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/worker_threads.h"
 
@@ -12,6 +15,25 @@ namespace {
 // What a worker needs, four times over: a vimro worker runs in 48 KiB, a MOXI
 // worker (whose scan holds every record's text) in 64 KiB.
 constexpr std::size_t thread_stack_bytes = 256 * 1024;
+// What a thread takes from the address space: its stack, and a block of input.
+constexpr std::size_t thread_bytes = thread_stack_bytes + 64 * 1024;
+// Under an address-space limit the threads take no more than this share of
+// what is left when each starts.
+constexpr std::size_t room_per_thread_share = 8;
+
+// The process's address space in use, as the host counts it against the
+// limit; 0 when it cannot be learned.
+std::size_t mapped_bytes() {
+    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return 0;
+    text[got] = '\0';
+    long page = sysconf(_SC_PAGESIZE);
+    return std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(page > 0 ? page : 4096);
+}
 
 }  // namespace
 
@@ -53,4 +75,15 @@ void prepare_threads() {
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         mallopt(M_ARENA_MAX, 1);
     }
+}
+
+bool room_for_another_thread(std::size_t running) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    std::size_t mapped = mapped_bytes();
+    if (mapped == 0 || mapped >= limit.rlim_cur) return false;
+    // What the run has mapped so far is taken as what it may yet need alone:
+    // a walk's lists grow with the tree.
+    std::size_t left = limit.rlim_cur - mapped;
+    return left >= mapped && left - mapped >= (running + 1) * room_per_thread_share * thread_bytes;
 }

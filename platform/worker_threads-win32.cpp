@@ -29,3 +29,6 @@ std::size_t stack_room_below(const void* here) {
 // used: the default (the program's own, set when it is linked) costs memory
 // only as deep as a worker goes.
 void prepare_threads() {}
+
+// The host sets no limit on a process's address space.
+bool room_for_another_thread(std::size_t) { return true; }

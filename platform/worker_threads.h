@@ -79,12 +79,20 @@ bool run_unless_out_of_memory(Work work) {
     }
 }
 
+// Whether one more thread may start beside the running ones of its caller:
+// always, unless the host limits the address space. Then only while what is
+// left of it stays several times what these threads take (their stacks and
+// blocks): the main thread must be able to finish the run alone, in the room
+// it would have had alone. So a run under a limit has fewer threads, then none.
+bool room_for_another_thread(std::size_t running);
+
 // Starts up to count threads, each running work(); fewer when the host
-// refuses more (none at all is fine: the caller then works alone).
+// refuses more or its address space has no room for them (none at all is
+// fine: the caller then works alone).
 template <class Work>
 std::size_t start_workers(WorkerSignal& signal, std::vector<std::thread>& threads,
                           std::size_t count, Work work) {
-    while (threads.size() < count) {
+    while (threads.size() < count && room_for_another_thread(threads.size())) {
         try {
             threads.emplace_back([&signal, work] {
                 become_worker(signal);

@@ -113,6 +113,52 @@ TEST(OutOfMemory, VimroCountsEveryFileAtEveryLimitUnderWhichItWorksAlone) {
                                 [&](std::size_t limit) { return vimro_limited(tree, limit); });
 }
 
+// A run of vimro or dunex under a limit, on every CPU the test may use or
+// on one.
+RunResult walk_limited(const std::string& program, const TempTree& tree, std::size_t limit,
+                       const std::vector<int>& cpus) {
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.address_space_limit = limit;
+    options.cpus = cpus;
+    return run_program(program, {"*.ASM"}, options);
+}
+
+TEST(OutOfMemory, EveryCpuGivesTheWholeReportAtEveryLimitUnderWhichOneCpuGivesIt) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory cannot run under an address-space limit";
+#endif
+    // 6000 small files in 60 directories: the walk's lists take MiBs, and
+    // every thread's stack and arena would take more.
+    TempTree tree;
+    for (int directory = 0; directory < 60; ++directory) {
+        for (int file = 0; file < 100; ++file) {
+            char name[32];
+            std::snprintf(name, sizeof name, "D%02d/F%03d.ASM", directory, file);
+            tree.write(name, std::string(static_cast<std::size_t>(file % 7), '\n'));
+        }
+    }
+    const std::vector<int> one = {first_usable_cpu()};
+    for (const std::string& program : {std::string(VIMRO_PATH), std::string(DUNEX_PATH)}) {
+        RunResult whole = walk_limited(program, tree, 0, {});
+        ASSERT_EQ(whole.status, 0) << program << ": " << whole.err;
+        std::size_t lowest = smallest_limit_that_works([&](std::size_t limit) {
+            return walk_limited(program, tree, limit, one).out == whole.out;
+        });
+        ASSERT_GT(lowest, 0u) << program;
+        std::vector<std::size_t> limits = {lowest, lowest + mebibyte / 4, lowest + mebibyte / 2,
+                                           lowest + mebibyte, lowest + 2 * mebibyte};
+        for (std::size_t mib : {16, 32, 96, 256, 512}) limits.push_back(mib * mebibyte);
+        for (std::size_t limit : limits) {
+            if (walk_limited(program, tree, limit, one).out != whole.out) continue;
+            RunResult every = walk_limited(program, tree, limit, {});
+            EXPECT_EQ(every.status, 0) << program << " under " << limit / 1024 << " KiB";
+            EXPECT_EQ(every.err, "") << program << " under " << limit / 1024 << " KiB";
+            EXPECT_TRUE(every.out == whole.out) << program << " under " << limit / 1024 << " KiB";
+        }
+    }
+}
+
 RunResult moxi_limited(const TempTree& tree, const std::string& input, std::size_t limit,
                        const std::vector<int>& cpus = {}) {
     RunOptions options;
@@ -142,7 +188,9 @@ TEST(OutOfMemory, MoxiRestoresTheWholeInputAtEveryLimitUnderWhichItWorksAlone) {
     }
     RunResult whole = moxi_limited(tree, input, 0);
     ASSERT_EQ(whole.status, 0);
-    ASSERT_NE(whole.out.find("\tmov\t\x8a\xbf" "999,ax"), std::string::npos);
+    ASSERT_NE(whole.out.find("\tmov\t\x8a\xbf"
+                             "999,ax"),
+              std::string::npos);
     const std::vector<int> one = {first_usable_cpu()};
     std::size_t lowest = smallest_limit_that_works(
         [&](std::size_t limit) { return moxi_limited(tree, input, limit, one).out == whole.out; });
