@@ -377,7 +377,8 @@ void start_counting(FileCounting& count) {
     // to it, which the rows wait for.
     std::size_t workers = std::min({cpus - 1, most_workers, files_to_hold_open()});
     count.most_held = found_directories_to_hold();
-    count.most_threads = workers;
+    // Without the room for one worker, nothing is made for them either.
+    count.most_threads = room_for_another_thread(0) ? workers : 0;
 }
 
 void count_found_file(FileCounting& count, const TransferArea& area, FileEntry& entry) {
