@@ -14,14 +14,14 @@ bool tools_can_be_installed();
 // Finds the tool for a test, or ends the test: a missing tool is a skip, with
 // its reason, only where the scripts could not have installed it; elsewhere
 // (CI runs as root) it is a failure.
-#define FIND_HOST_TOOL(variable, program, package)                                        \
-    do {                                                                                  \
-        variable = on_path(program);                                                      \
-        if (!variable.empty()) break;                                                     \
-        if (tools_can_be_installed()) {                                                   \
-            FAIL() << program << " is missing: scripts/install-deps " << package          \
-                   << " installs it";                                                     \
-        }                                                                                 \
-        GTEST_SKIP() << program << " is missing and cannot be installed without root or " \
-                     << "sudo: scripts/install-deps " << package << " as root";           \
+#define FIND_HOST_TOOL(variable, program, package)                                     \
+    do {                                                                               \
+        variable = on_path(program);                                                   \
+        if (!variable.empty()) break;                                                  \
+        if (tools_can_be_installed()) {                                                \
+            FAIL() << program << " is not installed: scripts/install-deps " << package \
+                   << " installs it (scripts/run-tests does)";                         \
+        }                                                                              \
+        GTEST_SKIP() << program << " is not installed, and without root or sudo "      \
+                     << "scripts/install-deps cannot install " << package;             \
     } while (false)

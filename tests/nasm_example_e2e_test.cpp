@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -75,13 +76,32 @@ class NasmExample : public testing::Test {
         }
     }
 
-    RunResult make() const {
+    // make -j8 with the built programs, and the target, if any.
+    RunResult make(const std::string& target = "") const {
         RunOptions options;
         options.working_directory = tree_.path(project_);
-        return run_program(make_,
-                           {"-j4", std::string("ZEB=") + ZEB_PATH, std::string("MOXI=") + MOXI_PATH,
-                            "NASM=" + nasm_},
-                           options);
+        std::vector<std::string> arguments = {"-j8", std::string("ZEB=") + ZEB_PATH,
+                                              std::string("MOXI=") + MOXI_PATH, "NASM=" + nasm_};
+        if (!target.empty()) arguments.push_back(target);
+        return run_program(make_, arguments, options);
+    }
+
+    // A build from nothing, as after a fresh clone: every file it made, by name.
+    std::map<std::string, std::string> clean_build() const {
+        RunResult cleaned = make("clean");
+        EXPECT_EQ(cleaned.status, 0) << cleaned.err;
+        RunResult result = make();
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        std::map<std::string, std::string> files;
+        for (const std::string folder : {"build/", "build/src/"}) {
+            std::string names = names_in(tree_.path(project_ + folder));
+            for (std::size_t at = 0, end; (end = names.find(' ', at)) != std::string::npos;
+                 at = end + 1) {
+                std::string name = folder + names.substr(at, end - at);
+                if (name != "build/src") files[name] = read_file(tree_.path(project_ + name));
+            }
+        }
+        return files;
     }
 
     std::string built(const std::string& name) const {
@@ -145,6 +165,63 @@ TEST_F(NasmExample, NasmsErrorNamesTheUndefinedKanjiSymbol) {
     EXPECT_NE(result.err.find(sjis("error: symbol `和を求めた' not defined")), std::string::npos)
         << result.err;
     EXPECT_EQ(result.err.find("_KNJ_"), std::string::npos) << result.err;
+}
+
+// Sources beside the example's, each with names of its own, so that make -j8
+// has several conversions to start at once; the table takes them all.
+void add_modules(const TempTree& tree, const std::string& project) {
+    const std::vector<std::string> names = {"甲", "乙", "丙", "丁", "戊", "己"};
+    for (std::size_t module = 0; module < names.size(); ++module) {
+        std::string text;
+        for (int value = 1; value <= 4; ++value) {
+            text += names[module] + "の値" + std::to_string(value) + "\tequ\t" +
+                    std::to_string(value) + "\r\n";
+        }
+        tree.write(project + "PART" + std::to_string(module + 1) + ".INC", sjis(text));
+    }
+}
+
+TEST_F(NasmExample, TwoCleanBuildsAreTheSameByteForByteAndASecondMakeDoesNothing) {
+    add_modules(tree_, project_);
+    std::map<std::string, std::string> first = clean_build();
+    for (const char* name : {"build/MAIN.COM", "build/MAIN.LST", "build/MAIN.MAP",
+                             "build/KANJI.TXT", "build/src/PART6.INC"}) {
+        EXPECT_EQ(first.count(name), 1u) << name;
+    }
+    EXPECT_EQ(table_lines(first["build/KANJI.TXT"]).size(), ascii_names.size() + 24);
+    EXPECT_EQ(clean_build(), first);
+
+    // Nothing changed: nothing to do (make -q answers 0 for up to date).
+    RunOptions options;
+    options.working_directory = tree_.path(project_);
+    RunResult again = run_program(
+        make_,
+        {"-q", std::string("ZEB=") + ZEB_PATH, std::string("MOXI=") + MOXI_PATH, "NASM=" + nasm_},
+        options);
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+}
+
+TEST_F(NasmExample, ANewNameKeepsEveryOldNumberAndCleanBuildsOfTheChangedTreeAgree) {
+    add_modules(tree_, project_);
+    std::string old_table = clean_build()["build/KANJI.TXT"];
+
+    // DEFS.INC comes first in the sorted list, and the new name first in it:
+    // a clean build numbers it before every name of MAIN.ASM.
+    std::string defs = read_file(tree_.path(project_ + "DEFS.INC"));
+    tree_.write(project_ + "DEFS.INC", sjis("二倍\t\tequ\t2\r\n") + defs);
+    std::string main_source = read_file(tree_.path(project_ + "MAIN.ASM"));
+    main_source = replaced_all(main_source, sjis("\tmov\t[合計値],ax\r\n"),
+                               sjis("\tmov\t[合計値],ax\r\n\tmov\tbx,二倍\r\n"));
+    tree_.write(project_ + "MAIN.ASM", main_source);
+
+    RunResult incremental = make();
+    ASSERT_EQ(incremental.status, 0) << incremental.out << incremental.err;
+    EXPECT_EQ(built("KANJI.TXT"), old_table + sjis("二倍\r\n"));
+    EXPECT_NE(built("MAIN.LST").find(sjis("\tmov\tbx,二倍")), std::string::npos);
+
+    std::map<std::string, std::string> first = clean_build();
+    EXPECT_EQ(first["build/KANJI.TXT"].substr(0, sjis("二倍\r\n").size()), sjis("二倍\r\n"));
+    EXPECT_EQ(clean_build(), first);
 }
 
 }  // namespace
