@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/piped_program.h"
 #include "tests/run_program.h"
@@ -59,12 +60,13 @@ TEST(MoxiFollow, TheTableMayComeAndGrowWhileMoxiRuns) {
 TEST(MoxiFollow, TheNoteAtTheEndCountsThePlaceholdersLeftWithoutRecord) {
     TempTree tree;
     tree.write("T.TXT", "AAA\r\nABC\r\n");
-    const struct {
+    struct Case {
         std::string table;
         std::string input;
         std::string out;
         std::string err;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"T.TXT", "_KNJ_000 _KNJ_001\n", "AAA ABC\r\n", ""},
         {"T.TXT", "_KNJ_002\n_KNJ_-01 _KNJ_001", "\r\n ABC\r\n",
          "MOXI: T.TXT: 2 placeholders had no record\n"},
@@ -72,6 +74,15 @@ TEST(MoxiFollow, TheNoteAtTheEndCountsThePlaceholdersLeftWithoutRecord) {
          "MOXI: NONE.TXT: 1 placeholder had no record (the table never appeared)\n"},
         {"NONE.TXT", "plain\n", "plain\r\n", "MOXI: NONE.TXT: the table never appeared\n"},
     };
+    std::string long_input, long_output;
+    for (int i = 0; i < 20000; ++i) {
+        long_input += "_KNJ_001 ";
+        long_output += "ABC ";
+    }
+    // A line of more than 64 KiB goes on before its LF comes; its cut
+    // placeholders are counted once.
+    cases.push_back({"T.TXT", long_input + "_KNJ_009", long_output + "\r\n",
+                     "MOXI: T.TXT: 1 placeholder had no record\n"});
     for (const auto& c : cases) {
         RunResult result = run_in(tree.root(), MOXI_PATH, {"--follow", c.table}, c.input);
         EXPECT_EQ(result.status, 0) << c.input;
