@@ -11,6 +11,8 @@ std::size_t seam_text_piece_bytes() { return 0; }
 
 bool seam_text_read_fails(int&) { return false; }
 
+void seam_piece_read(std::uint64_t) {}
+
 void seam_file_write_step(FileWriteStep) {}
 
 void seam_directory_open(std::string_view) {}

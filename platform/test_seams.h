@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <cstdint>
 
 struct SearchRecord;
 
@@ -26,6 +27,8 @@ std::size_t seam_text_piece_bytes();
 // Before every read of a text stream's block from the host: true fails this
 // read with error_number.
 bool seam_text_read_fails(int& error_number);
+// Before every read of a piece of a large file, at its offset.
+void seam_piece_read(std::uint64_t offset);
 void seam_file_write_step(FileWriteStep step);
 // Before a directory below a root is opened by its name in the one above.
 void seam_directory_open(std::string_view name);

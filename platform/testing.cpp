@@ -14,6 +14,7 @@ std::atomic<bool> refused{false};
 void (*found_hook)(const SearchRecord&) = nullptr;
 void (*file_write_hook)(FileWriteStep step) = nullptr;
 void (*directory_open_hook)(std::string_view name) = nullptr;
+void (*piece_read_hook)(std::uint64_t offset) = nullptr;
 
 std::size_t test_block_bytes = 0;  // for every stream; 0 when not set
 std::size_t test_piece_bytes = 0;  // for every file cut into pieces; 0 when not set
@@ -65,6 +66,12 @@ bool seam_text_read_fails(int& error_number) {
     if (reads_before_failure < 0 || reads_before_failure-- != 0) return false;
     error_number = read_failure_error;
     return true;
+}
+
+void set_piece_read_hook(void (*hook)(std::uint64_t offset)) { piece_read_hook = hook; }
+
+void seam_piece_read(std::uint64_t offset) {
+    if (piece_read_hook != nullptr) piece_read_hook(offset);
 }
 
 void set_file_write_hook(void (*hook)(FileWriteStep step)) { file_write_hook = hook; }

@@ -45,6 +45,11 @@ void set_text_block_bytes(std::size_t bytes);
 // threads (text_piece_bytes in text_stream.h); 0: the usual 4 MiB.
 void set_text_piece_bytes(std::size_t bytes);
 
+// Runs before every read of a piece of a large file, on the thread that reads
+// it, so that a test can change the file while its pieces are read. nullptr
+// turns it off.
+void set_piece_read_hook(void (*hook)(std::uint64_t offset));
+
 // The read from the host of a text stream's block that follows reads more
 // successful ones fails, once, with error_number, as a disk that fails midway
 // would. Negative reads turns it off.

@@ -285,8 +285,17 @@ std::size_t text_piece_bytes() {
     return test_piece_bytes != 0 ? test_piece_bytes : default_piece_bytes;
 }
 
+bool text_file_version(const TextStream& stream, FileVersion& version) {
+    return handle_version(stream.handle, version.size, version.changed);
+}
+
+bool same_version(const FileVersion& a, const FileVersion& b) {
+    return a.size == b.size && a.changed == b.changed;
+}
+
 bool text_read_at(TextStream& reader, const TextStream& file, std::uint64_t offset,
                   std::uint64_t most, std::string_view& bytes) {
+    seam_piece_read(offset);
     allocate_block(reader);
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(most, reader.block_bytes));
     int error_number = 0;

@@ -86,6 +86,17 @@ void text_reserve_block(TextStream& stream);
 // file's position are left alone). Empty at the end; false when the read
 // failed, which is not reported: the caller reads the file again as a whole.
 std::size_t text_piece_bytes();
+
+// What tells one version of the stream's file from another, so that a file
+// read in pieces can be seen to have changed under them: false when the host
+// cannot tell.
+struct FileVersion {
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;  // the time of its last change, in the host's units
+};
+bool text_file_version(const TextStream& stream, FileVersion& version);
+bool same_version(const FileVersion& a, const FileVersion& b);
+
 bool text_read_at(TextStream& reader, const TextStream& file, std::uint64_t offset,
                   std::uint64_t most, std::string_view& bytes);
 

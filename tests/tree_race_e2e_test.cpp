@@ -8,7 +8,7 @@
 // there to be listed), and nothing outside the tree may be opened: inotify
 // watches the directory that the links point to.
 //
-// DOSTOOLS_RACE_RUNS sets the runs of each program for each change (3 by
+// DOSTOOLS_RACE_RUNS sets the runs of each program for each change (6 by
 // default); bench/race-soak runs many.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ const char* change_name(Change change) {
 
 unsigned runs_each() {
     const char* runs = std::getenv("DOSTOOLS_RACE_RUNS");
-    return runs != nullptr && std::atoi(runs) > 0 ? static_cast<unsigned>(std::atoi(runs)) : 3;
+    return runs != nullptr && std::atoi(runs) > 0 ? static_cast<unsigned>(std::atoi(runs)) : 6;
 }
 
 // Each file's lines differ with its number, so that rows differ.
@@ -106,16 +106,20 @@ struct RaceTree {
     std::string big;
 };
 
+// Each file written beside the tree and renamed into it whole, so that no
+// version of it is half written.
 void write_leaf(const RaceTree& race, const std::string& directory) {
     mkdir((race.start + "/" + directory).c_str(), 0755);
     for (int f = 0; f < files_each; ++f) {
         std::string name = directory + "/F" + std::to_string(f) + ".ASM";
-        race.tree.write("T/" + name, small_file(race.file_numbers.at(name)));
+        race.tree.write("away/written", small_file(race.file_numbers.at(name)));
+        rename((race.away + "/written").c_str(), (race.start + "/" + name).c_str());
     }
 }
 
 void make_race_tree(RaceTree& race) {
     race.tree.make_dir("away");
+    race.tree.make_dir("T");
     int number = 0;
     for (int d = 0; d < top_directories; ++d) {
         std::string top = "D" + std::string(d < 10 ? "0" : "") + std::to_string(d);
@@ -468,7 +472,7 @@ TEST_P(TreeRace, EveryRunEndsWithTheUndisturbedRowsOrTheirReasons) {
 INSTANTIATE_TEST_SUITE_P(Changes, TreeRace,
                          ::testing::Values(Change::renamed_away, Change::linked_outside,
                                            Change::link_loop, Change::removed, Change::unreadable,
-                                           Change::special_files),
+                                           Change::special_files, Change::big_file_cut_short),
                          [](const ::testing::TestParamInfo<Change>& info) {
                              return std::string(change_name(info.param));
                          });

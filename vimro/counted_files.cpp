@@ -89,7 +89,8 @@ void count_taken_piece(FileCounting& count, CutFile& cut, std::size_t piece, Tex
     std::uint64_t end = piece + 1 == cut.pieces.size() ? to_the_end : begin + piece_bytes;
     PieceResult result;
     run_unless_out_of_memory([&] {
-        result.read = count_piece(reader, *cut.source, begin, end, result.counts, result.ended);
+        result.read = count_piece(reader, *cut.source, begin, end, cut.size, result.counts,
+                                  result.ended, result.cut_short);
     });
     lock.lock();
     cut.pieces[piece] = result;
@@ -97,10 +98,10 @@ void count_taken_piece(FileCounting& count, CutFile& cut, std::size_t piece, Tex
 }
 
 // The counts of the pieces in file order, up to the one whose text ended;
-// false when one of those was not read.
+// false when one of those was not read, or met the file's end before its size.
 bool add_pieces(const std::vector<PieceResult>& pieces, LineCounts& counts) {
     for (const PieceResult& piece : pieces) {
-        if (!piece.read) return false;
+        if (!piece.read || piece.cut_short) return false;
         add_block_counts(counts, piece.counts);
         if (piece.ended) break;
     }
@@ -111,13 +112,17 @@ void start_workers_up_to(FileCounting& count, std::size_t threads);
 
 // A large file, cut into pieces at LF boundaries that every thread counts,
 // this one too, and the counts added in file order. False when a piece could
-// not be read: the file is then counted again as a whole in its row's turn,
-// which reports what it meets. Memory running out unwinds before the pieces
-// are offered.
-bool count_cut_file(FileCounting& count, OpenedFile& file, std::size_t pieces, TextStream& stream,
-                    LineCounts& counts, std::string& reason) {
+// not be read, or when the file changed under the pieces (one met its end
+// before the size it had at its open, or its size or change time differ after
+// them), so that the pieces may hold two versions of it: the file is then
+// counted again as a whole, by one thread, in its row's turn, which reports
+// what it meets. Memory running out unwinds before the pieces are offered.
+bool count_cut_file(FileCounting& count, OpenedFile& file, std::uint64_t size, std::size_t pieces,
+                    TextStream& stream, LineCounts& counts, std::string& reason) {
     text_start(stream, file, LineEnds::keep_every_byte);
     reserve_counting_block(stream);
+    FileVersion before;
+    bool known = text_file_version(stream, before) && before.size == size;
     std::vector<PieceResult> results(pieces);
     std::unique_lock<std::mutex> lock(count.signal.lock);
     // Each thread cuts one file at a time, and there is a place for each.
@@ -126,6 +131,7 @@ bool count_cut_file(FileCounting& count, OpenedFile& file, std::size_t pieces, T
     cut.pieces.swap(results);
     cut.given = 0;
     cut.counted = 0;
+    cut.size = size;
     cut.source = &stream;
     count.signal.work_ready.notify_all();
     count.signal.work_done.notify_one();
@@ -143,7 +149,9 @@ bool count_cut_file(FileCounting& count, OpenedFile& file, std::size_t pieces, T
     cut.pieces.swap(results);
     count.signal.work_done.notify_one();
     lock.unlock();
-    bool read = add_pieces(results, counts);
+    FileVersion after;
+    bool one_version = known && text_file_version(stream, after) && same_version(before, after);
+    bool read = one_version && add_pieces(results, counts);
     reason = stream.problem;
     text_close(stream);
     return read;
@@ -171,7 +179,7 @@ FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream)
         // files are made with the first worker).
         std::size_t pieces = count.cuts.empty() ? 1 : pieces_of_size(size);
         if (pieces >= fewest_pieces) {
-            bool read = count_cut_file(count, file, pieces, stream, found.counts, reason);
+            bool read = count_cut_file(count, file, size, pieces, stream, found.counts, reason);
             state = read ? FileState::counted : FileState::by_path;
             return;
         }

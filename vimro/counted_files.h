@@ -107,12 +107,14 @@ struct PieceResult {
     BlockCounts counts;
     bool ended = false;
     bool read = false;
+    bool cut_short = false;  // the file ended before its size: it shrank under the pieces
 };
 
 // A large file being counted in pieces: the stream of the thread that cut it,
 // which every thread reads its pieces from, and each piece's counts.
 struct CutFile {
     const TextStream* source = nullptr;  // none: the place is free
+    std::uint64_t size = 0;              // taken once: no piece reads past it
     std::vector<PieceResult> pieces;
     std::size_t given = 0;
     std::size_t counted = 0;

@@ -1,5 +1,6 @@
 #include "vimro/line_count.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text_stream.h"
@@ -73,12 +74,17 @@ namespace {
 // Where the piece's first line begins: after the first LF at begin - 1 or
 // later and before end - 1; end when the piece holds no line's start.
 bool first_line_of_piece(TextStream& reader, const TextStream& file, std::uint64_t begin,
-                         std::uint64_t end, std::uint64_t& at) {
+                         std::uint64_t end, std::uint64_t size, std::uint64_t& at,
+                         bool& cut_short) {
     at = begin - 1;
+    std::uint64_t stop = std::min(end - 1, size);
     std::string_view bytes;
-    while (at < end - 1) {
-        if (!text_read_at(reader, file, at, end - 1 - at, bytes)) return false;
-        if (bytes.empty()) break;
+    while (at < stop) {
+        if (!text_read_at(reader, file, at, stop - at, bytes)) return false;
+        if (bytes.empty()) {
+            cut_short = true;
+            break;
+        }
         const char* lf = find_lf(bytes.data(), bytes.data() + bytes.size());
         if (lf != nullptr) {
             at += static_cast<std::uint64_t>(lf - bytes.data()) + 1;
@@ -93,21 +99,27 @@ bool first_line_of_piece(TextStream& reader, const TextStream& file, std::uint64
 }  // namespace
 
 bool count_piece(TextStream& reader, const TextStream& file, std::uint64_t begin, std::uint64_t end,
-                 BlockCounts& counts, bool& ended) {
+                 std::uint64_t size, BlockCounts& counts, bool& ended, bool& cut_short) {
     ended = false;
+    cut_short = false;
     reader.wanted_block_bytes = counting_block_bytes;
     std::uint64_t at = 0;
-    if (begin > 0 && !first_line_of_piece(reader, file, begin, end, at)) return false;
+    if (begin > 0 && !first_line_of_piece(reader, file, begin, end, size, at, cut_short)) {
+        return false;
+    }
     if (at >= end) return true;
     // Up to end - 1 every byte is the piece's; from there on, the rest of the
     // line that stands there, through its LF.
     std::uint64_t last_line = end - 1;
     BlockScan scan;
     std::string_view bytes;
-    for (;;) {
-        std::uint64_t most = at < last_line ? last_line - at : to_the_end;
+    while (at < size) {
+        std::uint64_t most = std::min(at < last_line ? last_line - at : to_the_end, size - at);
         if (!text_read_at(reader, file, at, most, bytes)) return false;
-        if (bytes.empty()) break;
+        if (bytes.empty()) {
+            cut_short = true;
+            break;
+        }
         bool through_lf = false;
         if (at >= last_line) {
             const char* lf = find_lf(bytes.data(), bytes.data() + bytes.size());

@@ -37,10 +37,13 @@ bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts)
 // counts of a file's pieces add up to its own, up to the piece whose text
 // ended at a 0x1A (ended set): no later one counts. The line that begin
 // stands in belongs to the piece before, and the piece's last line is read
-// through its LF wherever that stands. False when a read failed.
+// through its LF wherever that stands. No byte at size or after it is read,
+// size being the file's as it was taken once for all of its pieces: a piece
+// that meets the file's end before it sets cut_short (the file shrank under
+// it). False when a read failed.
 constexpr std::uint64_t to_the_end = ~std::uint64_t{0};
 bool count_piece(TextStream& reader, const TextStream& file, std::uint64_t begin, std::uint64_t end,
-                 BlockCounts& counts, bool& ended);
+                 std::uint64_t size, BlockCounts& counts, bool& ended, bool& cut_short);
 
 // A piece's counts added to a file's.
 void add_block_counts(LineCounts& counts, const BlockCounts& block);

@@ -156,8 +156,10 @@ TEST_F(LineCountTest, PiecesOfAFileAddUpToItsCounts) {
                     bool last = begin + 2 * piece > text.size();
                     BlockCounts block_counts;
                     bool ended = false;
+                    bool cut_short = false;
                     ASSERT_TRUE(count_piece(reader, file, begin, last ? to_the_end : begin + piece,
-                                            block_counts, ended));
+                                            text.size(), block_counts, ended, cut_short));
+                    ASSERT_FALSE(cut_short);
                     add_block_counts(counts, block_counts);
                     if (ended || last) break;
                 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -90,6 +91,47 @@ TEST(Vimro, LargeFilesCutIntoPiecesCountAsOnOneThread) {
         "                         C       .ASM      1      1      0            0    0\r\n";
     EXPECT_NE(every_cpu.out.find(rows), std::string::npos) << every_cpu.out;
     EXPECT_FALSE(outputs.empty());
+}
+
+const TempTree* changing_tree = nullptr;
+std::string changed_to;
+std::atomic<bool> change_done{false};
+
+// Once, when a piece past the first two is about to be read: the file is
+// written again, in place, to its new version.
+void change_the_cut_file(std::uint64_t offset) {
+    if (offset < 2000 || change_done.exchange(true)) return;
+    changing_tree->write("A.ASM", changed_to);
+}
+
+// A file that changes while its pieces are read, grown with other lines or cut
+// short, is counted again whole by one thread: its row is that of the version
+// it ends as, never a mix of the pieces of two.
+TEST(Vimro, AFileChangedUnderItsPiecesIsCountedFromOneVersion) {
+    TempTree tree;
+    std::string statements;
+    for (int i = 0; i < 800; ++i) statements += "\tnop\r\n";  // 4800 bytes, 4 pieces
+    std::string comments;
+    for (int i = 0; i < 1200; ++i) comments += "; c\r\n";
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    RunOptions options;
+    options.working_directory = tree.root();
+    for (const std::string& version : {comments, statements.substr(0, 1500)}) {
+        tree.write("A.ASM", version);
+        RunResult undisturbed = run_linked(vimro, {"*.ASM"}, options, -1);
+        tree.write("A.ASM", statements);
+        changing_tree = &tree;
+        changed_to = version;
+        change_done = false;
+        set_text_piece_bytes(1000);
+        set_piece_read_hook(change_the_cut_file);
+        RunResult changed = run_linked(vimro, {"*.ASM"}, options, -1);
+        set_piece_read_hook(nullptr);
+        set_text_piece_bytes(0);
+        EXPECT_EQ(changed.status, 0) << changed.err;
+        EXPECT_EQ(changed.err, "");
+        EXPECT_EQ(changed.out, undisturbed.out);
+    }
 }
 
 // As main.cpp starts vimro, with its own out-of-memory line: the forms must

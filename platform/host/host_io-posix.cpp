@@ -32,6 +32,15 @@ std::ptrdiff_t read_handle_at(HostHandle handle, std::uint64_t offset, char* int
     }
 }
 
+bool handle_version(HostHandle handle, std::uint64_t& size, std::int64_t& changed) {
+    struct stat status;
+    if (fstat(static_cast<int>(handle), &status) != 0) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    changed =
+        static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    return true;
+}
+
 bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int& error_number) {
     while (length > 0) {
         ssize_t n = write(static_cast<int>(handle), bytes, length);

@@ -85,6 +85,16 @@ bool handle_would_block(HostHandle handle) {
     return ready == 0;
 }
 
+bool handle_version(HostHandle handle, std::uint64_t& size, std::int64_t& changed) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(as_windows(handle), &information)) return false;
+    size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+    changed = static_cast<std::int64_t>(
+        (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+        information.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
 void close_handle(HostHandle handle) {
     if (handle == no_handle) return;
     for (int which = 0; which < 3; ++which) {

@@ -32,6 +32,11 @@ void close_handle(HostHandle handle);
 // one that would.
 bool handle_would_block(HostHandle handle);
 
+// What tells one version of an open file from another: its size and the time
+// of its last change (POSIX the status change, Windows the last write); false
+// when the host cannot tell.
+bool handle_version(HostHandle handle, std::uint64_t& size, std::int64_t& changed);
+
 // Standard output, when it is a pipe, gets a large buffer where the host
 // allows it, so that the reader takes big blocks.
 void enlarge_output_pipe();
