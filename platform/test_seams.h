@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 #include <cstdint>
+#include <string_view>
 
 struct SearchRecord;
 
