@@ -206,8 +206,9 @@ void set_read_ahead(bool on) {
     ListingReaders& readers = listing_readers();
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
     readers.wanted = std::min(most_listing_readers, cpus - 1);
-    // Listings read ahead with no reader to read them would only take memory.
-    set_listings_ahead(on && readers.wanted > 0 && room_for_another_thread(0));
+    // Under an address-space limit nothing is read ahead: the listings run
+    // ahead of the walk, and would take the room that it needs to end.
+    set_listings_ahead(on && readers.wanted > 0 && !address_space_limited());
 }
 
 bool find_next() {

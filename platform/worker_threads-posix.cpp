@@ -18,8 +18,10 @@ constexpr std::size_t thread_stack_bytes = 256 * 1024;
 // What a thread takes from the address space: its stack, and a block of input.
 constexpr std::size_t thread_bytes = thread_stack_bytes + 64 * 1024;
 // Under an address-space limit the threads take no more than this share of
-// what is left when each starts.
-constexpr std::size_t room_per_thread_share = 8;
+// what is left when each starts: a tree of 100 000 files that one thread
+// counts under 27.75 MiB needed 29.9 MiB on 15 CPUs with a share of 8 and
+// the listings read ahead, 28.1 MiB with 32 and none.
+constexpr std::size_t room_per_thread_share = 32;
 
 // The process's address space in use, as the host counts it against the
 // limit; 0 when it cannot be learned.
@@ -71,15 +73,18 @@ void prepare_threads() {
     // Each arena beside the main one reserves 64 MiB of address space: a run of
     // vimro on 15 CPUs over 20 000 files maps 1.1 GiB with them, 16 MiB with
     // one. Without a limit they cost no memory, and keep the threads apart.
+    if (address_space_limited()) mallopt(M_ARENA_MAX, 1);
+}
+
+bool address_space_limited() {
     rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        mallopt(M_ARENA_MAX, 1);
-    }
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 bool room_for_another_thread(std::size_t running) {
+    if (!address_space_limited()) return true;
     rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    getrlimit(RLIMIT_AS, &limit);
     std::size_t mapped = mapped_bytes();
     if (mapped == 0 || mapped >= limit.rlim_cur) return false;
     // What the run has mapped so far is taken as what it may yet need alone:

@@ -31,4 +31,6 @@ std::size_t stack_room_below(const void* here) {
 void prepare_threads() {}
 
 // The host sets no limit on a process's address space.
+bool address_space_limited() { return false; }
+
 bool room_for_another_thread(std::size_t) { return true; }

@@ -86,6 +86,9 @@ bool run_unless_out_of_memory(Work work) {
 // it would have had alone. So a run under a limit has fewer threads, then none.
 bool room_for_another_thread(std::size_t running);
 
+// Whether the host limits the process's address space (ulimit -v).
+bool address_space_limited();
+
 // Starts up to count threads, each running work(); fewer when the host
 // refuses more or its address space has no room for them (none at all is
 // fine: the caller then works alone).
