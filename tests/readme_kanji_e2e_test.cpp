@@ -37,6 +37,27 @@ std::vector<std::string> readme_examples(const std::string& start) {
     return examples;
 }
 
+// The README's example block that begins with the text, up to the next
+// line of prose, unindented.
+std::string readme_block(const std::string& start) {
+    std::vector<std::string> lines = readme_lines();
+    std::string block;
+    bool inside = false;
+    for (const std::string& line : lines) {
+        if (!inside && line.rfind(code_indent + start, 0) != 0) continue;
+        inside = true;
+        if (line.empty()) {
+            block += "\n";
+        } else if (line.rfind(code_indent, 0) == 0) {
+            block += line.substr(code_indent.size()) + "\n";
+        } else {
+            break;
+        }
+    }
+    while (block.size() > 1 && block.compare(block.size() - 2, 2, "\n\n") == 0) block.pop_back();
+    return block;
+}
+
 std::string programs_directory() {
     std::string zeb = ZEB_PATH;
     return zeb.substr(0, zeb.rfind('/'));
@@ -87,6 +108,90 @@ TEST(ReadmeRoundTrip, TheShownFormGivesAnLfSourceBackAndCrLfComparesAsItStands) 
         EXPECT_EQ(result.status, c.status) << c.command << "\n" << result.out << result.err;
         tree.remove("work dir/T");
     }
+}
+
+class ReadmeMakefile : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string make, nasm;
+        FIND_HOST_TOOL(make, "make", "make");
+        FIND_HOST_TOOL(nasm, "nasm", "nasm");
+        std::string makefile = readme_block("SOURCES := ");
+        ASSERT_NE(makefile.find("ZEB --add"), std::string::npos) << makefile;
+        std::vector<std::string> recipes = readme_examples("set -o pipefail; make");
+        ASSERT_FALSE(recipes.empty());
+        recipe_ = recipes[0];
+        for (const std::string& recipe : recipes) EXPECT_EQ(recipe, recipe_);  // one recipe
+        tree_.write(project_ + "Makefile", makefile);
+        // The nasm example's sources, in upper-case DOS names, and an old
+        // copy of the include file beside the Makefile, which nasm must
+        // never take for the converted one.
+        for (const char* name : {"MAIN.ASM", "DEFS.INC"}) {
+            tree_.write(project_ + "src/" + name,
+                        read_file(std::string(EXAMPLES_PATH "/nasm/") + name));
+        }
+        tree_.write(project_ + "DEFS.INC", read_file(EXAMPLES_PATH "/nasm/DEFS.INC"));
+    }
+
+    // The source with one call to a procedure that no source defines: a name
+    // that this build adds to the table, which nasm's error then names.
+    void call_an_undefined_procedure() const {
+        std::string path = project_ + "src/MAIN.ASM";
+        std::string source = read_file(tree_.path(path));
+        std::string call = sjis("\tcall\t和を求める\r\n");
+        std::size_t at = source.find(call);
+        ASSERT_NE(at, std::string::npos);
+        source.replace(at, call.size(), sjis("\tcall\t和を求めた\r\n"));
+        tree_.write(path, source);
+    }
+
+    RunResult build() const { return run_shell(tree_.path(project_), recipe_); }
+
+    void expect_the_undefined_procedure_named() const {
+        RunResult result = build();
+        EXPECT_EQ(result.status, 2) << result.out << result.err;  // make's, not MOXI's
+        EXPECT_NE(result.out.find(sjis("error: symbol `和を求めた' not defined")),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.out.find("_KNJ_"), std::string::npos) << result.out;
+    }
+
+    TempTree tree_;
+    const std::string project_ = "my project/";
+    std::string recipe_;
+};
+
+TEST_F(ReadmeMakefile, FromAFreshTreeItBuildsAndShowsTheMessagesInKanji) {
+    RunResult result = build();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_GT(read_file(tree_.path(project_ + "build/PROG.COM")).size(), 50u);
+    // make's own lines, and the map that nasm writes on standard output.
+    EXPECT_NE(result.out.find("ZEB --add build/KANJI.TXT src/DEFS.INC src/MAIN.ASM\r\n"),
+              std::string::npos)
+        << result.out;
+    for (const char* name : {"  開始\r\n", "  十進表示.割る\r\n", "  合計値\r\n"}) {
+        EXPECT_NE(result.out.find(sjis(name)), std::string::npos) << name << "\n" << result.out;
+    }
+    EXPECT_EQ(result.out.find("_KNJ_"), std::string::npos) << result.out;
+
+    // Nothing changed: make runs neither ZEB nor nasm again.
+    RunResult again = build();
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out.find("ZEB"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("nasm"), std::string::npos) << again.out;
+}
+
+TEST_F(ReadmeMakefile, AFailedBuildOfAFreshTreeShowsTheNameInKanjiAndEndsWithMakesStatus) {
+    call_an_undefined_procedure();
+    expect_the_undefined_procedure_named();
+}
+
+TEST_F(ReadmeMakefile, ANameThatTheSameBuildAddsToTheTableIsShownInKanji) {
+    RunResult first = build();
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    call_an_undefined_procedure();
+    expect_the_undefined_procedure_named();
 }
 
 }  // namespace
