@@ -107,4 +107,44 @@ TEST(WorkerThreads, TheUsableCpusAreThoseTheProcessMayRunOn) {
     EXPECT_EQ(run_linked({writes_cpu_count, "prog", nullptr}, {}, options, -1).out, "1\r\n");
 }
 
+// Room that the host would refuse to map is not room: the main thread's
+// stack is the user's limit's, a thread's is what it was started with.
+TEST(WorkerThreads, TheRoomLeftOnAStackIsWithinWhatTheThreadHas) {
+    char here = 0;
+    std::size_t main_room = stack_room_below(&here);
+    EXPECT_GT(main_room, 64u * 1024);
+    std::size_t thread_room = 0;
+    std::thread([&] {
+        char local = 0;
+        thread_room = stack_room_below(&local);
+    }).join();
+    EXPECT_GT(thread_room, 64u * 1024);
+    EXPECT_LT(thread_room, 64u * 1024 * 1024);
+}
+
+int writes_worker_stack_room(int, char**) {
+    WorkerSignal signal;
+    std::vector<std::thread> threads;
+    std::size_t room = 0;
+    start_workers(signal, threads, 1, [&] {
+        char local = 0;
+        room = stack_room_below(&local);
+    });
+    for (std::thread& thread : threads) thread.join();
+    write_line(room > 128 * 1024 && room <= 256 * 1024 ? "sized" : std::to_string(room));
+    return 0;
+}
+
+// Not the host's default, the stack limit (8 MiB here), which every thread
+// would take whole from an address-space limit.
+TEST(WorkerThreads, AProgramsThreadsHaveStacksSizedForWhatTheyDo) {
+    SKIP_UNLESS_POSIX("a linked program run in a forked child");
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.stack_kib = 8192;
+    EXPECT_EQ(run_linked({writes_worker_stack_room, "prog", nullptr}, {}, options, -1).out,
+              "sized\r\n");
+}
+
 }  // namespace

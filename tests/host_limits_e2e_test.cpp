@@ -67,7 +67,9 @@ std::vector<LimitedRun> every_program() {
 TEST(HostLimits, EveryProgramGivesItsWholeOutputOnA64KiBStack) {
     TempTree tree;
     write_fixture(tree);
-    // Enough files and input for the workers to take part.
+    // 3000 levels for the walks, and enough files and input for the workers
+    // to take part.
+    tree.deep_tree("LEVELS", 3000, "F.ASM", "x\r\n", 500);
     for (int file = 0; file < 300; ++file) {
         char name[32];
         std::snprintf(name, sizeof name, "MANY/F%03d.ASM", file);
