@@ -36,7 +36,9 @@ bool read_again_if_changed(FollowedTable& followed) {
 }
 
 void end_following(const FollowedTable& followed) {
-    note_placeholders_without_record(followed.name, followed.without_record, followed.seen);
+    // A table made after the last placeholder was never read, but it appeared.
+    bool appeared = followed.seen || file_stamp(followed.name).kind != StampedKind::missing;
+    note_placeholders_without_record(followed.name, followed.without_record, appeared);
 }
 
 }  // namespace moxi

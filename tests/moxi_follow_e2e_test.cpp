@@ -91,6 +91,20 @@ TEST(MoxiFollow, TheNoteAtTheEndCountsThePlaceholdersLeftWithoutRecord) {
     }
 }
 
+// A table that comes after the last placeholder is never read, and it did
+// appear: no note, where every placeholder had its record.
+TEST(MoxiFollow, ATableThatComesAfterEveryPlaceholderGetsNoNote) {
+    TempTree tree;
+    PipedProgram moxi(MOXI_PATH, {"--follow", "T.TXT"}, tree.root());
+    moxi.write("plain\n");
+    EXPECT_TRUE(moxi.wait_for("plain\r\n")) << moxi.waited_for();
+    replace_table(tree, "T.TXT", "漢字\r\n");
+    RunResult result = moxi.finish();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "plain\r\n");
+    EXPECT_EQ(result.err, "");
+}
+
 // A pipe would be read once, and would hold MOXI until a writer opened it.
 TEST(MoxiFollow, ATableThatIsNoRegularFileIsRefused) {
     TempTree tree;
