@@ -215,11 +215,19 @@ void change_once(const RaceTree& race, Change change, std::mt19937& random) {
             write_leaf(race, directory);
             return;
         }
-        case Change::unreadable:
-            chmod(path.c_str(), 0);
+        case Change::unreadable: {
+            // A directory, or every other time one of the files.
+            std::string target = path;
+            if (random() % 2 == 0) {
+                auto file = race.file_numbers.begin();
+                std::advance(file, static_cast<long>(random() % race.file_numbers.size()));
+                target = race.start + "/" + file->first;
+            }
+            chmod(target.c_str(), 0);
             pause_a_little(random);
-            chmod(path.c_str(), 0755);
+            chmod(target.c_str(), target == path ? 0755 : 0644);
             return;
+        }
         case Change::special_files: {
             // Swapped in and back by renames over it, so that its name is
             // never missing from a listing.
@@ -283,6 +291,7 @@ const Program programs[] = {
     {"vimro", VIMRO_PATH, {"--csv", "--exclude", "OBJ", "*.ASM"}, false},
     {"vimro", VIMRO_PATH, {"--csv", "--exclude", "OBJ", "*.ASM"}, true},
     {"dunex", DUNEX_PATH, {"F*.ASM"}, false},
+    {"dunex", DUNEX_PATH, {"F*.ASM"}, true},
 };
 
 std::string describe(const Program& program) {
