@@ -259,13 +259,23 @@ int create_temporary(int directory) {
 }  // namespace
 
 bool begin_file_update(std::string_view path, FileUpdate& update) {
+    return find_file_update(path, update) && lock_file_update(update);
+}
+
+bool find_file_update(std::string_view path, FileUpdate& update) {
     end_file_update(update);
     update = FileUpdate{};
     update.path.assign(path.data(), path.size());
-    std::string last;
-    bool ready = resolve_target(path, update, last) && open_lock_file(update) &&
-                 take_directory_lock(update.lock, path);
-    // Another run may have made the file meanwhile, under another case.
+    if (resolve_target(path, update, update.name)) return true;
+    close_update(update);
+    return false;
+}
+
+bool lock_file_update(FileUpdate& update) {
+    // The name as the user gave it; the entry may have come under another
+    // case meanwhile, made by another run.
+    std::string last = update.name;
+    bool ready = open_lock_file(update) && take_directory_lock(update.lock, update.path);
     if (ready && !find_entry_now(static_cast<int>(update.directory), last, update.name)) {
         update.name = last;
     }
@@ -310,3 +320,88 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
 }
 
 void end_file_update(FileUpdate& update) { close_update(update); }
+
+namespace {
+
+#ifdef O_TMPFILE
+constexpr int unnamed_file = O_TMPFILE;
+#else
+constexpr int unnamed_file = 0;
+#endif
+
+// A file of the directory's that no name holds: made unnamed where the host
+// can, else made under a hidden name that goes at once, with the ending
+// signals blocked in between. -1 with errno set on failure.
+int create_staging(int directory) {
+    if (unnamed_file != 0) {
+        int fd = openat(directory, ".", unnamed_file | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    }
+    sigset_t previous;
+    block_ending_signals(previous);
+    int fd = -1;
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".dostools-input-%ld-%u", static_cast<long>(getpid()),
+                      attempt);
+        fd = open_in(directory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            unlinkat(directory, name, 0);
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    int error_number = errno;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = error_number;
+    return fd;
+}
+
+bool stage_standard_input(const FileUpdate& update, SourceFile& source) {
+    int fd = create_staging(static_cast<int>(update.directory));
+    if (fd < 0) return fail(update.shown_directory, errno);
+    source.handle = fd;
+    source.owned = true;
+    source.staged = true;
+    std::string block(source_block_bytes(), '\0');
+    for (;;) {
+        int error_number = 0;
+        std::ptrdiff_t n = read_handle(STDIN_FILENO, block.data(), block.size(), error_number);
+        if (n < 0) return fail("standard input", error_number);
+        if (n == 0) return true;
+        if (!write_handle(fd, block.data(), static_cast<std::size_t>(n), error_number)) {
+            return fail(update.shown_directory, error_number);
+        }
+    }
+}
+
+}  // namespace
+
+bool open_standard_source(const FileUpdate& update, SourceFile& source) {
+    close_source(source);
+    source.name = "standard input";
+    struct stat status;
+    off_t here = -1;
+    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+        here = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    }
+    if (here >= 0) {
+        source.handle = STDIN_FILENO;
+        source.start = static_cast<std::uint64_t>(here);
+        return true;
+    }
+    if (stage_standard_input(update, source)) return true;
+    close_source(source);
+    return false;
+}
+
+bool source_identity(const SourceFile& source, SourceIdentity& identity) {
+    struct stat status;
+    if (fstat(static_cast<int>(source.handle), &status) != 0) return fail(source.name, errno);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                        status.st_mtim.tv_nsec;
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    return true;
+}

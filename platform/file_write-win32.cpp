@@ -251,6 +251,10 @@ bool rename_to(HANDLE file, HANDLE directory, const std::wstring& name, DWORD& c
 }  // namespace
 
 bool begin_file_update(std::string_view path, FileUpdate& update) {
+    return find_file_update(path, update) && lock_file_update(update);
+}
+
+bool find_file_update(std::string_view path, FileUpdate& update) {
     end_file_update(update);
     update = FileUpdate{};
     update.path.assign(path.data(), path.size());
@@ -261,8 +265,16 @@ bool begin_file_update(std::string_view path, FileUpdate& update) {
     if (!cp932_to_wide(name, wide)) return fail(path, ENOENT);
     update.name = name;
     update.shown_directory = directory.path;
-    bool ready = open_directory(path, directory, update) && open_lock_file(update) &&
-                 take_directory_lock(update.lock, path) && read_existing(update, wide);
+    if (open_directory(path, directory, update)) return true;
+    close_update(update);
+    return false;
+}
+
+bool lock_file_update(FileUpdate& update) {
+    std::wstring wide;
+    bool ready = cp932_to_wide(update.name, wide) ? open_lock_file(update)
+                                                   : fail(update.path, ENOENT);
+    ready = ready && take_directory_lock(update.lock, update.path) && read_existing(update, wide);
     if (ready) return true;
     close_update(update);
     return false;
@@ -297,3 +309,79 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
 }
 
 void end_file_update(FileUpdate& update) { close_update(update); }
+
+namespace {
+
+// A hidden file of the directory's, marked for deletion at once: the system
+// removes it when its handle closes, however the run ends.
+HANDLE create_staging(HANDLE directory, DWORD& code) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::wstring name = L".dostools-input-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(attempt);
+        HANDLE file;
+        code = open_in(directory, name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                       no_link, file);
+        if (code == 0) {
+            if (set_delete_on_close(file, true)) return file;
+            code = GetLastError();
+            CloseHandle(file);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool stage_standard_input(const FileUpdate& update, SourceFile& source) {
+    DWORD code = 0;
+    HANDLE file = create_staging(handle_of(update.directory), code);
+    if (file == INVALID_HANDLE_VALUE) return fail_windows(update.shown_directory, code);
+    source.handle = reinterpret_cast<std::intptr_t>(file);
+    source.owned = true;
+    source.staged = true;
+    std::string block(source_block_bytes(), '\0');
+    for (;;) {
+        int error_number = 0;
+        std::ptrdiff_t n = read_handle(standard_handle(0), block.data(), block.size(), error_number);
+        if (n < 0) return fail("standard input", error_number);
+        if (n == 0) return true;
+        if (!write_handle(source.handle, block.data(), static_cast<std::size_t>(n),
+                          error_number)) {
+            return fail(update.shown_directory, error_number);
+        }
+    }
+}
+
+}  // namespace
+
+bool open_standard_source(const FileUpdate& update, SourceFile& source) {
+    close_source(source);
+    source.name = "standard input";
+    HANDLE input = handle_of(standard_handle(0));
+    LARGE_INTEGER here{};
+    if (GetFileType(input) == FILE_TYPE_DISK &&
+        SetFilePointerEx(input, LARGE_INTEGER{}, &here, FILE_CURRENT)) {
+        source.handle = standard_handle(0);
+        source.start = static_cast<std::uint64_t>(here.QuadPart);
+        return true;
+    }
+    if (stage_standard_input(update, source)) return true;
+    close_source(source);
+    return false;
+}
+
+bool source_identity(const SourceFile& source, SourceIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle_of(source.handle), &information)) {
+        return fail_windows(source.name, GetLastError());
+    }
+    identity.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
+                    information.nFileSizeLow;
+    identity.modified = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+        information.ftLastWriteTime.dwLowDateTime);
+    identity.file = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                    information.nFileIndexLow;
+    identity.device = information.dwVolumeSerialNumber;
+    return true;
+}

@@ -7,6 +7,7 @@
 #include "platform/host/host_report.h"
 #include "platform/host/standard_streams.h"
 #include "platform/std_output.h"
+#include "platform/test_seams.h"
 #include "platform/text_stream.h"
 
 bool write_file(std::string_view path, std::string_view bytes) {
@@ -75,4 +76,54 @@ bool read_standard_input(std::string& bytes) {
         }
         used += static_cast<std::size_t>(n);
     }
+}
+
+bool open_named_source(std::string_view path, SourceFile& source) {
+    close_source(source);
+    OpenedFile file;
+    int reported = host_problem_count();
+    if (!text_open_file(file, path)) {
+        if (host_problem_count() == reported) {
+            report_host_problem(file.name.empty() ? path : std::string_view(file.name), EISDIR);
+        }
+        return false;
+    }
+    source.handle = file.handle;
+    source.owned = true;
+    source.name = file.name.empty() ? std::string(path) : file.name;
+    // A directory that the open let through: its first read tells.
+    char probe;
+    std::size_t got = 0;
+    if (!read_source_at(source, 0, &probe, 1, got)) {
+        close_source(source);
+        return false;
+    }
+    return true;
+}
+
+bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into,
+                    std::size_t most, std::size_t& got) {
+    got = 0;
+    while (got < most) {
+        int error_number = 0;
+        std::ptrdiff_t n = read_handle_at(source.handle, source.start + offset + got, into + got,
+                                          most - got, error_number);
+        if (n < 0) {
+            report_host_problem(source.name, error_number);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void close_source(SourceFile& source) {
+    if (source.owned && source.handle != -1) close_handle(source.handle);
+    source = SourceFile{};
+}
+
+std::size_t source_block_bytes() {
+    std::size_t chosen = seam_source_block_bytes();
+    return chosen != 0 ? chosen : 1024 * 1024;
 }

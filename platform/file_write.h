@@ -27,6 +27,12 @@ struct FileUpdate {
 // failure is reported on standard error: false, and nothing is held.
 bool begin_file_update(std::string_view path, FileUpdate& update);
 
+// The two steps of begin_file_update apart: the directory resolved (and the
+// file's name in it), with no lock taken yet; then the lock taken and the
+// file read. What fails is reported: false, and nothing is held.
+bool find_file_update(std::string_view path, FileUpdate& update);
+bool lock_file_update(FileUpdate& update);
+
 // Replaces the file by the bytes, whole or not at all: they go to a new
 // temporary file in the directory that is renamed over the name once complete;
 // the mode is 0666 less the umask. SIGINT, SIGTERM and SIGHUP meanwhile
@@ -47,6 +53,49 @@ bool read_whole_file(std::string_view path, std::string& bytes);
 // All of standard input, every byte as it stands. A read error is reported on
 // standard error: false, with the bytes read up to it.
 bool read_standard_input(std::string& bytes);
+
+// A source read in blocks, more than once, and never held whole: a regular
+// file read at offsets from where it stood when opened, or a pipe's bytes
+// staged first in a file of their own, which has no name in any directory
+// from the moment it is made (POSIX) or is removed when its handle closes
+// (Windows), so that no exit, signal or kill leaves it behind.
+struct SourceIdentity {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in nanoseconds on POSIX, in 100 ns on Windows
+    std::uint64_t file = 0;     // the inode, the file index
+    std::uint64_t device = 0;
+    bool operator==(const SourceIdentity&) const = default;
+};
+struct SourceFile {
+    std::intptr_t handle = -1;  // the host's
+    bool owned = false;         // closed by close_source; standard input is not
+    bool staged = false;
+    std::uint64_t start = 0;  // the offset of its first byte
+    std::string name;         // for the messages
+};
+
+// Standard input as a source: a regular file as it stands, anything else
+// staged in the directory that update has found (find_file_update), so that
+// it lands on the disk the table goes to. A failure is reported: false.
+bool open_standard_source(const FileUpdate& update, SourceFile& source);
+
+// The file at the DOS path as a source; a failure (no such file, a
+// directory) is reported: false.
+bool open_named_source(std::string_view path, SourceFile& source);
+
+// Up to most bytes from the source's byte at offset on; fewer only at its
+// end. A failed read is reported: false.
+bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into,
+                    std::size_t most, std::size_t& got);
+
+// What tells a changed file apart: its size, time of change and identity.
+// A failure is reported: false.
+bool source_identity(const SourceFile& source, SourceIdentity& identity);
+
+void close_source(SourceFile& source);
+
+// The size of the blocks a source is read in (1 MiB, or what the tests chose).
+std::size_t source_block_bytes();
 
 // The bytes on standard output exactly as they are (no LF becomes CR LF). A
 // failed write is reported and ends the program with status 1.

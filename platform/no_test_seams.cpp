@@ -16,3 +16,5 @@ void seam_piece_read(std::uint64_t) {}
 void seam_file_write_step(FileWriteStep) {}
 
 void seam_directory_open(std::string_view) {}
+
+std::size_t seam_source_block_bytes() { return 0; }

@@ -30,5 +30,8 @@ bool seam_text_read_fails(int& error_number);
 // Before every read of a piece of a large file, at its offset.
 void seam_piece_read(std::uint64_t offset);
 void seam_file_write_step(FileWriteStep step);
+// The size of the blocks a source read twice is read in (file_write.h); 0:
+// the usual one.
+std::size_t seam_source_block_bytes();
 // Before a directory below a root is opened by its name in the one above.
 void seam_directory_open(std::string_view name);

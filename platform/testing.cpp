@@ -18,6 +18,7 @@ void (*piece_read_hook)(std::uint64_t offset) = nullptr;
 
 std::size_t test_block_bytes = 0;  // for every stream; 0 when not set
 std::size_t test_piece_bytes = 0;  // for every file cut into pieces; 0 when not set
+std::size_t test_source_bytes = 0;  // for every source read twice; 0 when not set
 long reads_before_failure = -1;
 int read_failure_error = 0;
 
@@ -87,3 +88,7 @@ void seam_file_write_step(FileWriteStep step) {
 }
 
 bool seam_allocation_allowed() { return allocation_allowed(); }
+
+void set_source_block_bytes(std::size_t bytes) { test_source_bytes = bytes; }
+
+std::size_t seam_source_block_bytes() { return test_source_bytes; }

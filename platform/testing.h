@@ -50,6 +50,11 @@ void set_text_piece_bytes(std::size_t bytes);
 // turns it off.
 void set_piece_read_hook(void (*hook)(std::uint64_t offset));
 
+// The size of the blocks that a source read twice (source_block_bytes in
+// file_write.h) is read in from now on (0: the usual 1 MiB), so that small
+// sources cross block boundaries.
+void set_source_block_bytes(std::size_t bytes);
+
 // The read from the host of a text stream's block that follows reads more
 // successful ones fails, once, with error_number, as a disk that fails midway
 // would. Negative reads turns it off.

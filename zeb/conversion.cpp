@@ -1,8 +1,8 @@
 #include "zeb/conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "platform/dos_text.h"
 #include "zeb/identifier_chars.h"
@@ -33,14 +33,16 @@ bool holds_non_ascii(std::string_view text) {
     return false;
 }
 
+// One block of a source conversion: the block's bytes up to the end-of-file
+// mark, and the state that goes on to the next block.
 struct Converter {
     std::string_view source;
+    SourceConversion& state;
     Conversion& result;
-    // Keys are views into the source and the table's bytes, which outlive the conversion.
-    std::unordered_map<std::string_view, std::string> placeholders;
     std::size_t at = 0;
     SourceEncoding encoding = SourceEncoding::shift_jis;
-    int over_line = 0;  // where the records first ran past the 1000
+
+    int line_at(std::size_t offset) const { return state.line_base + line_of(source, offset) - 1; }
 };
 
 std::string placeholders_for(int first, int count) {
@@ -77,7 +79,7 @@ std::string hex_byte(unsigned char byte) {
 void note_escaping_second_byte(Converter& c, std::size_t at) {
     std::string pair = hex_byte(static_cast<unsigned char>(c.source[at])) + " 5C";
     c.result.notes.push_back(
-        "line " + std::to_string(line_of(c.source, at)) + ": the character " + pair +
+        "line " + std::to_string(c.line_at(at)) + ": the character " + pair +
         " in a backquote string: nasm reads its 0x5C as a backslash that escapes the next "
         "byte, so the string assembles to other bytes; write one backslash after the "
         "character (" +
@@ -125,62 +127,84 @@ void copy_string(Converter& c) {
     c.at = at;
 }
 
+// The end of the line on which the delimiter stands again, searched from at,
+// a character at a time; npos when the block has it nowhere.
+std::size_t delimiter_line_end(const Converter& c, std::size_t at, std::string_view delimiter) {
+    std::string_view s = c.source;
+    for (; at < s.size(); at += char_at(s, at, c.encoding).bytes) {
+        if (s.substr(at, delimiter.size()) == delimiter) return line_end(s, at);
+    }
+    return std::string_view::npos;
+}
+
 // MASM's and TASM's COMMENT: the first word of a statement, in any case, and
 // the first character after it that is no blank is the delimiter (a
 // double-byte character as one); the block runs through the end of the line
 // on which the delimiter stands again, which may be the directive's own, or
-// to the end of the source. npos when no block starts on the line at c.at.
-std::size_t comment_block_end(const Converter& c) {
+// to the end of the source, across blocks (a line end is never part of a
+// character, so that the characters of every line start at its start). False
+// when no block starts on the line at c.at.
+bool copy_comment_block(Converter& c) {
     constexpr std::string_view directive = "COMMENT";
     std::string_view s = c.source;
     std::size_t at = s.find_first_not_of(" \t", c.at);
     if (at == std::string_view::npos || s.size() - at <= directive.size() ||
         !names_equal_ignoring_case(s.substr(at, directive.size()), directive)) {
-        return std::string_view::npos;
+        return false;
     }
     at += directive.size();
-    if (char_at(s, at, c.encoding).identifier) return std::string_view::npos;  // COMMENTS
+    if (char_at(s, at, c.encoding).identifier) return false;  // COMMENTS
     std::size_t end = line_end(s, at);
     at = s.find_first_not_of(" \t\r", at);
-    if (at >= end) return std::string_view::npos;  // no delimiter on its line
+    if (at >= end) return false;  // no delimiter on its line
     std::string_view delimiter = s.substr(at, char_at(s, at, c.encoding).bytes);
-    for (at += delimiter.size(); at < s.size(); at += char_at(s, at, c.encoding).bytes) {
-        if (s.substr(at, delimiter.size()) == delimiter) return line_end(s, at);
+    end = delimiter_line_end(c, at + delimiter.size(), delimiter);
+    if (end == std::string_view::npos) {
+        c.state.comment_delimiter.assign(delimiter);
+        end = s.size();
     }
-    return s.size();
-}
-
-bool copy_comment_block(Converter& c) {
-    std::size_t end = comment_block_end(c);
-    if (end == std::string_view::npos) return false;
-    c.result.converted.append(c.source.substr(c.at, end - c.at));
+    c.result.converted.append(s.substr(c.at, end - c.at));
     c.at = end;
     return true;
 }
 
-bool replace_identifier(Converter& c, std::string_view identifier) {
-    auto known = c.placeholders.find(identifier);
-    if (known == c.placeholders.end()) {
+// A block that starts inside a COMMENT block: copied through the line on
+// which the delimiter stands, or whole.
+void copy_rest_of_comment_block(Converter& c) {
+    std::size_t end = delimiter_line_end(c, 0, c.state.comment_delimiter);
+    if (end == std::string_view::npos) {
+        end = c.source.size();
+    } else {
+        c.state.comment_delimiter.clear();
+    }
+    c.result.converted.append(c.source.substr(0, end));
+    c.at = end;
+}
+
+void replace_identifier(Converter& c, std::string_view identifier) {
+    auto known = c.state.placeholders.find(identifier);
+    if (known == c.state.placeholders.end()) {
         int count = records_for(identifier.size());
         int first = c.result.record_count;
         c.result.record_count += count;
+        // The key outlives the block: it views a name of the state's own.
+        std::string_view key = c.state.names.emplace_back(identifier);
         if (c.result.record_count > max_records) {
             // Counted on to the end of the source, so that the refusal can say
             // how many records it needs; nothing of it is kept.
-            if (c.over_line == 0) c.over_line = line_of(c.source, c.at);
-            known = c.placeholders.emplace(identifier, std::string()).first;
+            if (c.state.over_line == 0) c.state.over_line = c.line_at(c.at);
+            known = c.state.placeholders.emplace(key, std::string()).first;
         } else {
-            known = c.placeholders.emplace(identifier, placeholders_for(first, count)).first;
+            known = c.state.placeholders.emplace(key, placeholders_for(first, count)).first;
             c.result.table.append(identifier);
             c.result.table += "\r\n";
         }
     }
     c.result.converted += known->second;
-    return true;
 }
 
-// One maximal run of identifier characters at c.at: false once refused.
-bool convert_run(Converter& c) {
+// One maximal run of identifier characters at c.at.
+void convert_run(Converter& c) {
     std::size_t start = c.at;
     bool has_non_ascii = false;
     while (c.at < c.source.size()) {
@@ -192,17 +216,16 @@ bool convert_run(Converter& c) {
     std::string_view run = c.source.substr(start, c.at - start);
     if (!has_non_ascii) {
         c.result.converted.append(run);
-        return true;
+        return;
     }
-    if (c.result.first_name_line == 0) c.result.first_name_line = line_of(c.source, start);
+    if (c.result.first_name_line == 0) c.result.first_name_line = c.line_at(start);
     // Leading @ are the assemblers' marks of local labels (TASM's @@, nasm's
     // ..@): they stay in front of the placeholder, so that the label stays local.
     std::size_t prefix = run.find_first_not_of('@');
     c.result.converted.append(run.substr(0, prefix));
     c.at = start;  // the line number of a refusal is the run's
-    bool replaced = replace_identifier(c, run.substr(prefix));
+    replace_identifier(c, run.substr(prefix));
     c.at = start + run.size();
-    return replaced;
 }
 
 // Bytes that start nothing (blanks, operators, line ends) go over in one
@@ -221,36 +244,46 @@ Conversion& refused(Conversion& result) {
     return result;
 }
 
-std::string refusal_at(std::string_view source, std::size_t offset, const char* why) {
-    return "line " + std::to_string(line_of(source, offset)) + ": " + why;
-}
-
-// What MOXI would not give back whatever the table holds.
-std::string check_source(std::string_view source) {
-    std::size_t prefix = source.find("_KNJ_");
-    if (prefix != std::string_view::npos) {
-        return refusal_at(source, prefix,
-                          "the source holds \"_KNJ_\", which MOXI would take for a placeholder");
+// What MOXI would not give back whatever the table holds, as each block
+// shows it: the first "_KNJ_" (which no line end splits), and the first 0x1A
+// with anything after it but an old disk's padding.
+void check_block(SourceConversion& state, std::string_view block) {
+    if (state.placeholder_line == 0) {
+        std::size_t prefix = block.find("_KNJ_");
+        if (prefix != std::string_view::npos) {
+            state.placeholder_line = state.line_base + line_of(block, prefix) - 1;
+        }
     }
-    std::size_t end_mark = source.find('\x1a');
-    if (end_mark != std::string_view::npos && end_mark_at(source) == std::string_view::npos) {
-        return refusal_at(source, end_mark,
-                          "a 0x1A before the end of the source, where MOXI stops reading");
+    constexpr std::string_view end_bytes("\r\n\x1a\0", 4);
+    std::size_t after = 0;
+    if (!state.marked) {
+        std::size_t mark = block.find('\x1a');
+        if (mark == std::string_view::npos) return;
+        state.marked = true;
+        state.mark_line = state.line_base + line_of(block, mark) - 1;
+        after = mark + 1;
     }
-    return std::string();
+    state.bytes_after_mark += block.size() - after;
+    if (!state.text_after_mark &&
+        block.find_first_not_of(end_bytes, after) != std::string_view::npos) {
+        state.text_after_mark = true;
+    }
 }
 
 // The loaded table's identifiers keep their numbers, and its bytes stand
 // first in the new table.
-void start_from_table(Converter& c, const LoadedTable& table) {
-    c.result.table.reserve(table.bytes.size() + 2);
-    c.result.table.append(table.bytes);
-    if (table.needs_line_end) c.result.table += "\r\n";
-    c.result.record_count = table.record_count;
-    c.placeholders.reserve(table.identifiers.size());
+void start_from_table(SourceConversion& state, const LoadedTable& table) {
+    Conversion& result = state.result;
+    result.table.reserve(table.bytes.size() + 2);
+    result.table.append(table.bytes);
+    if (table.needs_line_end) result.table += "\r\n";
+    result.record_count = table.record_count;
+    state.table_records = table.record_count;
+    state.placeholders.reserve(table.identifiers.size());
     for (const TableIdentifier& known : table.identifiers) {
-        c.placeholders.emplace(
-            known.text, placeholders_for(known.first_record, records_for(known.text.size())));
+        std::string_view key = state.names.emplace_back(known.text);
+        state.placeholders.emplace(
+            key, placeholders_for(known.first_record, records_for(known.text.size())));
     }
 }
 
@@ -313,16 +346,29 @@ std::size_t end_mark_at(std::string_view source) {
     return mark;
 }
 
-Conversion convert_source(std::string_view whole_source, const LoadedTable& table) {
-    Conversion result;
-    result.refusal = check_source(whole_source);
-    if (!result.refusal.empty()) return result;
-    result.converted.reserve(whole_source.size() + whole_source.size() / 8);
+void start_conversion(SourceConversion& state, const LoadedTable& table,
+                      SourceEncoding encoding) {
+    state = SourceConversion{};
+    state.result.encoding = encoding;
+    start_from_table(state, table);
+}
+
+bool convert_block(SourceConversion& state, std::string_view block) {
+    Conversion& result = state.result;
+    result.converted.clear();
+    const bool marked_before = state.marked;
+    check_block(state, block);
+    if (state.placeholder_line != 0) return false;  // refused whatever follows
     // The end-of-file mark and what follows it go over as they stand.
-    std::string_view source = whole_source.substr(0, end_mark_at(whole_source));
-    result.encoding = judged_encoding(whole_source);
-    Converter c{source, result, {}, 0, result.encoding, 0};
-    start_from_table(c, table);
+    std::string_view source = block;
+    if (marked_before) {
+        source = std::string_view();
+    } else if (state.marked) {
+        source = block.substr(0, block.find('\x1a'));
+    }
+    state.source_convertible_bytes = source.size();
+    Converter c{source, state, result, 0, result.encoding};
+    if (!state.comment_delimiter.empty() && !source.empty()) copy_rest_of_comment_block(c);
     while (c.at < source.size()) {
         bool line_start = c.at == 0 || source[c.at - 1] == '\n';
         if (line_start && copy_comment_block(c)) continue;
@@ -340,7 +386,7 @@ Conversion convert_source(std::string_view whole_source, const LoadedTable& tabl
             case ByteKind::lead: {
                 SourceChar next = char_at(source, c.at, c.encoding);
                 if (next.identifier) {
-                    if (!convert_run(c)) return refused(result);
+                    convert_run(c);
                 } else {
                     result.converted.append(source.substr(c.at, next.bytes));
                     c.at += next.bytes;
@@ -349,15 +395,38 @@ Conversion convert_source(std::string_view whole_source, const LoadedTable& tabl
             }
         }
     }
-    if (c.over_line != 0) {
-        result.refusal = "line " + std::to_string(c.over_line) + ": the table holds " +
-                         std::to_string(table.record_count) + " records and the source needs " +
-                         std::to_string(result.record_count - table.record_count) +
+    state.convertible_bytes = result.converted.size();
+    result.converted.append(block.substr(source.size()));
+    state.line_base += static_cast<int>(std::count(block.begin(), block.end(), '\n'));
+    return true;
+}
+
+void finish_conversion(SourceConversion& state) {
+    Conversion& result = state.result;
+    if (state.placeholder_line != 0) {
+        result.refusal = "line " + std::to_string(state.placeholder_line) +
+                         ": the source holds \"_KNJ_\", which MOXI would take for a placeholder";
+    } else if (state.text_after_mark) {
+        result.refusal = "line " + std::to_string(state.mark_line) +
+                         ": a 0x1A before the end of the source, where MOXI stops reading";
+    } else if (state.over_line != 0) {
+        result.refusal = "line " + std::to_string(state.over_line) + ": the table holds " +
+                         std::to_string(state.table_records) + " records and the source needs " +
+                         std::to_string(result.record_count - state.table_records) +
                          " more, MOXI holds 1000";
-        return refused(result);
     }
-    result.converted.append(whole_source.substr(source.size()));
-    return result;
+    if (!result.refusal.empty()) {
+        refused(result);
+        result.notes.clear();
+    }
+}
+
+Conversion convert_source(std::string_view source, const LoadedTable& table) {
+    SourceConversion state;
+    start_conversion(state, table, judged_encoding(source));
+    convert_block(state, source);
+    finish_conversion(state);
+    return std::move(state.result);
 }
 
 }  // namespace zeb

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "zeb/identifier_chars.h"
@@ -61,6 +64,41 @@ std::size_t end_mark_at(std::string_view source);
 // MASM's and TASM's COMMENT blocks stay as they are, and the leading @ of a
 // run stay in front of its placeholder. The source is
 // converted up to its end-of-file mark; the mark and what follows go over.
+// The whole source in one block; its encoding judged on it.
 Conversion convert_source(std::string_view source, const LoadedTable& table = LoadedTable());
+
+// The same conversion block by block, so that no source is held whole: each
+// block is whole lines (the last may end without a line end), in order, and
+// what crosses their ends (a COMMENT block, the line numbers, the end-of-file
+// mark, the identifiers met) is carried here.
+struct SourceConversion {
+    // converted holds the last block's text only; table and the rest grow.
+    Conversion result;
+    // Of the last block: the bytes before the end-of-file mark, of the
+    // converted text and of the source (all of them when it has none).
+    std::size_t convertible_bytes = 0;
+    std::size_t source_convertible_bytes = 0;
+    std::deque<std::string> names;  // every identifier known: they stay where they are
+    std::unordered_map<std::string_view, std::string> placeholders;  // keys view names
+    int table_records = 0;                // the loaded table's
+    int line_base = 1;                    // the line the next block starts on
+    std::string comment_delimiter;        // inside a COMMENT block: its delimiter
+    int placeholder_line = 0;             // where "_KNJ_" first stands, 0 when nowhere
+    bool marked = false;                  // a 0x1A seen
+    int mark_line = 0;                    // the first 0x1A's
+    std::uint64_t bytes_after_mark = 0;   // the bytes after it
+    bool text_after_mark = false;         // more than an old disk's padding after it
+    int over_line = 0;                    // where the records first ran past the 1000
+};
+
+// The encoding is judged on the whole source first (judged_encoding of the
+// whole equals every block being valid UTF-8 and one holding a byte past
+// ASCII: no UTF-8 sequence holds a line end).
+void start_conversion(SourceConversion& state, const LoadedTable& table,
+                      SourceEncoding encoding);
+// False once the source is refused whatever follows: no more blocks needed.
+bool convert_block(SourceConversion& state, std::string_view block);
+// After the last block: the refusal, when there is one, with its line.
+void finish_conversion(SourceConversion& state);
 
 }  // namespace zeb

@@ -1,6 +1,6 @@
 #include "zeb/round_trip.h"
 
-#include <memory>
+#include <cstring>
 
 #include "moxi/kanji_table.h"
 #include "moxi/restore.h"
@@ -10,29 +10,6 @@ namespace zeb {
 
 namespace {
 
-// Lines as MOXI reads its input: up to a 0x1A, each through its LF, a CR
-// directly before the LF dropped with it; the last line counts without LF.
-struct DosLines {
-    std::string_view text;
-    std::size_t at = 0;
-
-    explicit DosLines(std::string_view bytes) : text(bytes.substr(0, bytes.find('\x1a'))) {}
-
-    bool next(std::string_view& line) {
-        if (at >= text.size()) return false;
-        std::size_t lf = text.find('\n', at);
-        if (lf == std::string_view::npos) {
-            line = text.substr(at);
-            at = text.size();
-            return true;
-        }
-        line = text.substr(at, lf - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        at = lf + 1;
-        return true;
-    }
-};
-
 std::string refusal_for_line(std::string_view source_line, int line) {
     std::string text = "line " + std::to_string(line) + ": ";
     if (source_line.find('\0') != std::string_view::npos) {
@@ -41,71 +18,121 @@ std::string refusal_for_line(std::string_view source_line, int line) {
     return text + "MOXI would not give this line back";
 }
 
-}  // namespace
-
-std::string check_round_trip(std::string_view source, const Conversion& conversion) {
-    auto table = std::make_unique<moxi::KanjiTable>();
-    moxi::load_kanji_table_bytes(conversion.table, *table);
-    DosLines source_lines(source);
-    DosLines converted_lines(conversion.converted);
-    std::string restored;
-    std::string_view expected, line;
-    int number = 0;
-    for (;;) {
-        bool have_expected = source_lines.next(expected);
-        bool have_line = converted_lines.next(line);
-        ++number;
-        if (!have_expected && !have_line) return std::string();
-        if (have_expected != have_line) return refusal_for_line(expected, number);
-        std::size_t first = moxi::find_placeholder(line, 0);
-        if (first == std::string_view::npos) {
-            if (line != expected) return refusal_for_line(expected, number);
-            continue;
-        }
-        moxi::restore_line(line, first, *table, restored);
-        if (restored != expected) return refusal_for_line(expected, number);
-    }
+const char* next_line_end(const char* at, const char* end) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    return lf != nullptr ? static_cast<const char*>(lf) : end;
 }
 
-std::vector<std::string> noted_differences(std::string_view source) {
-    std::vector<std::string> notes;
-    std::size_t end_mark = end_mark_at(source);
-    std::size_t after_mark = 0;
-    if (end_mark != std::string_view::npos) {
-        after_mark = source.size() - end_mark - 1;
-        source = source.substr(0, end_mark);
-    }
-    int line = 1;
-    int first_lf_line = 0;
-    int lf_lines = 0;
-    std::size_t at = 0;
-    std::size_t lf;
-    while ((lf = source.find('\n', at)) != std::string_view::npos) {
-        if (lf == at || source[lf - 1] != '\r') {
-            if (lf_lines++ == 0) first_lf_line = line;
+// A line as MOXI reads its input: a CR directly before the LF dropped.
+std::string_view dos_line(const char* start, const char* lf, const char* end) {
+    std::string_view line(start, static_cast<std::size_t>(lf - start));
+    if (lf != end && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+// Whether MOXI gives the converted line back as the source line; a line that
+// holds no placeholder goes over as it stands.
+bool comes_back(std::string_view expected, std::string_view line, const moxi::KanjiTable& table,
+                std::string& restored) {
+    if (line == expected) return true;
+    std::size_t first = moxi::find_placeholder(line, 0);
+    if (first == std::string_view::npos) return false;
+    moxi::restore_line(line, first, table, restored);
+    return restored == expected;
+}
+
+// Lines of both texts in step, each through its LF, up to the end of the
+// shorter; the last line counts without LF. Checks stop at the first refusal,
+// the counts for the notes go on.
+void check_lines(RoundTrip& check, std::string_view source, std::string_view converted) {
+    const char* s = source.data();
+    const char* s_end = s + source.size();
+    const char* t = converted.data();
+    const char* t_end = t + converted.size();
+    std::string restored;
+    while (s < s_end || t < t_end) {
+        ++check.lines;
+        const char* s_lf = next_line_end(s, s_end);
+        const char* t_lf = next_line_end(t, t_end);
+        if (s_lf != s_end && (s_lf == s || s_lf[-1] != '\r')) {
+            if (check.lf_lines++ == 0) check.first_lf_line = check.lines;
         }
-        ++line;
-        at = lf + 1;
+        std::string_view expected = dos_line(s, s_lf, s_end);
+        if (check.refusal.empty() &&
+            ((s < s_end) != (t < t_end) ||
+             !comes_back(expected, dos_line(t, t_lf, t_end), *check.table, restored))) {
+            check.refusal = refusal_for_line(expected, check.lines);
+        }
+        s = s_lf == s_end ? s_end : s_lf + 1;
+        t = t_lf == t_end ? t_end : t_lf + 1;
     }
+    if (!source.empty()) check.last_byte = source.back();
+}
+
+std::vector<std::string> notes_for(int lines, int lf_lines, int first_lf_line, char last_byte,
+                                   bool marked, std::uint64_t after_mark) {
+    std::vector<std::string> notes;
+    // The line the last one would be, and after a line end the next.
+    int line = last_byte == '\n' ? lines + 1 : lines;
     if (lf_lines > 0) {
         notes.push_back("line " + std::to_string(first_lf_line) + ": LF line end (" +
                         std::to_string(lf_lines) + (lf_lines == 1 ? " line" : " lines") +
                         "), MOXI gives back CR LF");
     }
-    if (at < source.size()) {
+    if (last_byte != '\n') {
         notes.push_back("line " + std::to_string(line) +
                         ": the last line has no line end, MOXI gives it one");
     }
-    if (end_mark != std::string_view::npos && after_mark == 0) {
+    if (marked && after_mark == 0) {
         notes.push_back("line " + std::to_string(line) +
                         ": the 0x1A at the end marks the end of the file, MOXI leaves it out");
-    } else if (end_mark != std::string_view::npos) {
+    } else if (marked) {
         notes.push_back("line " + std::to_string(line) +
                         ": the 0x1A marks the end of the file, MOXI leaves it and the " +
                         std::to_string(after_mark) + (after_mark == 1 ? " byte" : " bytes") +
                         " after it out");
     }
     return notes;
+}
+
+}  // namespace
+
+std::string check_round_trip(std::string_view source, const Conversion& conversion) {
+    RoundTrip check;
+    moxi::load_kanji_table_bytes(conversion.table, *check.table);
+    std::string_view converted = conversion.converted;
+    check_lines(check, source.substr(0, source.find('\x1a')),
+                converted.substr(0, converted.find('\x1a')));
+    return check.refusal;
+}
+
+std::vector<std::string> noted_differences(std::string_view source) {
+    std::size_t end_mark = end_mark_at(source);
+    bool marked = end_mark != std::string_view::npos;
+    std::uint64_t after_mark = marked ? source.size() - end_mark - 1 : 0;
+    RoundTrip check;
+    std::string_view text = source.substr(0, end_mark);
+    check.refusal = "not checked";
+    check_lines(check, text, text);
+    return notes_for(check.lines, check.lf_lines, check.first_lf_line, check.last_byte, marked,
+                     after_mark);
+}
+
+void check_block_round_trip(RoundTrip& check, const SourceConversion& state,
+                            std::string_view block) {
+    const Conversion& result = state.result;
+    if (check.refusal.empty() && check.loaded_records != result.record_count) {
+        moxi::load_kanji_table_bytes(result.table, *check.table);
+        check.loaded_records = result.record_count;
+    }
+    check_lines(check, block.substr(0, state.source_convertible_bytes),
+                std::string_view(result.converted).substr(0, state.convertible_bytes));
+}
+
+std::vector<std::string> noted_differences(const RoundTrip& check,
+                                           const SourceConversion& state) {
+    return notes_for(check.lines, check.lf_lines, check.first_lf_line, check.last_byte,
+                     state.marked, state.bytes_after_mark);
 }
 
 }  // namespace zeb

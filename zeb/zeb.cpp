@@ -1,5 +1,6 @@
 #include "zeb/zeb.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "zeb/conversion.h"
 #include "zeb/loaded_table.h"
 #include "zeb/round_trip.h"
+#include "zeb/source_blocks.h"
 
 namespace zeb {
 
@@ -77,18 +79,6 @@ int refuse(const std::string& refusal) {
     return 1;
 }
 
-// One source against the table as it stands: converted, or refused with the
-// reason. A source without a kanji identifier goes with a table of either
-// encoding: it adds nothing to it.
-Conversion convert_against(std::string_view source, const LoadedTable& table,
-                           std::string_view table_name) {
-    Conversion conversion = convert_source(source, table);
-    std::string mixed = table_encoding_refusal(table.bytes, table_name, conversion);
-    if (!mixed.empty()) conversion.refusal = mixed;
-    if (conversion.refusal.empty()) conversion.refusal = check_round_trip(source, conversion);
-    return conversion;
-}
-
 // Written back only when something is added, so that a run that adds nothing
 // leaves the table's time stamp (and make) alone; a table not there yet is
 // made, even empty.
@@ -96,48 +86,146 @@ bool write_table_if_added(FileUpdate& update, std::string_view table, bool adds)
     return !(adds || !update.exists) || replace_updated_file(update, table);
 }
 
+// The first reading of a source against the table as it stands: every
+// refusal, every new identifier and the round trip, block by block, and the
+// hash of each block, by which the second reading knows it reads the same.
+struct FirstReading {
+    SourceConversion conversion;
+    RoundTrip round_trip;
+    std::vector<std::uint64_t> block_hashes;
+    SourceIdentity identity;  // as the source stood when its reading began
+    bool read = false;        // false when a read failed (reported)
+};
+
+void read_first(FirstReading& reading, const SourceFile& source, SourceEncoding encoding,
+                const LoadedTable& table, std::string_view table_name) {
+    start_conversion(reading.conversion, table, encoding);
+    SourceBlocks blocks;
+    start_blocks(blocks, source);
+    std::string_view block;
+    while (next_block(blocks, block)) {
+        reading.block_hashes.push_back(block_hash(block));
+        if (!convert_block(reading.conversion, block)) break;
+        check_block_round_trip(reading.round_trip, reading.conversion, block);
+    }
+    reading.read = !blocks.failed;
+    finish_conversion(reading.conversion);
+    Conversion& conversion = reading.conversion.result;
+    if (!conversion.refusal.empty()) return;
+    // A source without a kanji identifier goes with a table of either
+    // encoding: it adds nothing to it.
+    conversion.refusal = table_encoding_refusal(table.bytes, table_name, conversion);
+    if (conversion.refusal.empty()) conversion.refusal = reading.round_trip.refusal;
+}
+
+const char changed_refusal[] = "the source changed while ZEB read it; nothing written";
+
+// Whether the source stands as its reading began: its size, time of change
+// and identity; a failure to tell is reported.
+bool unchanged(const SourceFile& source, const SourceIdentity& before, bool& same) {
+    SourceIdentity now;
+    if (!source_identity(source, now)) return false;
+    same = now == before;
+    return true;
+}
+
+// The second reading: the blocks converted again, each written once its hash
+// is the first reading's, so that a source changed between the readings
+// stops the converted text before its first changed block.
+int write_converted(const SourceFile& source, const FirstReading& first,
+                    const LoadedTable& table) {
+    SourceConversion conversion;
+    start_conversion(conversion, table, first.conversion.result.encoding);
+    SourceBlocks blocks;
+    start_blocks(blocks, source);
+    std::string_view block;
+    std::size_t count = 0;
+    bool same = true;
+    while (same && next_block(blocks, block)) {
+        same = count < first.block_hashes.size() && block_hash(block) == first.block_hashes[count];
+        ++count;
+        if (same) {
+            convert_block(conversion, block);
+            write_standard_output(conversion.result.converted);
+        }
+    }
+    if (blocks.failed) return 1;
+    if (!same || count != first.block_hashes.size()) {
+        return refuse(
+            "the source changed between ZEB's two readings of it: the table is extended and "
+            "valid, the converted text is cut short; run ZEB again");
+    }
+    return 0;
+}
+
 // Under the table's lock: the table as it stands, extended by what the source
-// adds.
-int convert_with_table(std::string_view source, FileUpdate& update) {
+// adds, written before the converted text.
+int convert_with_table(const SourceFile& source, SourceEncoding encoding,
+                       const SourceIdentity& identity, FileUpdate& update) {
     LoadedTable table = load_table(update.bytes);
     const std::string table_name = path_for_message(update.path);
     if (!table.refusal.empty()) return refuse(table_name + ": " + table.refusal);
-    Conversion conversion = convert_against(source, table, table_name);
+    FirstReading first;
+    read_first(first, source, encoding, table, table_name);
+    if (!first.read) return 1;
+    const Conversion& conversion = first.conversion.result;
     if (!conversion.refusal.empty()) return refuse(conversion.refusal);
+    bool same = false;
+    if (!unchanged(source, identity, same)) return 1;
+    if (!same) return refuse(changed_refusal);
     if (conversion.encoding == SourceEncoding::utf8 && conversion.first_name_line != 0) {
         write_note(
             "the source is UTF-8: its identifiers are read as UTF-8, and the table is UTF-8");
     }
     for (const std::string& note : conversion.notes) write_note(note);
-    for (const std::string& note : noted_differences(source)) write_note(note);
+    for (const std::string& note : noted_differences(first.round_trip, first.conversion)) {
+        write_note(note);
+    }
     if (!write_table_if_added(update, conversion.table,
                               conversion.record_count > table.record_count)) {
         return 1;
     }
-    write_standard_output(conversion.converted);
-    return 0;
+    return write_converted(source, first, table);
 }
 
-// Sources are small: read whole, so that nothing is written before the
-// conversion is known to come back. The lock is taken after the read, so
-// that a slow pipe holds up no other run.
+// The source is read in blocks, twice: once to find every refusal before
+// anything is written, once to write the converted text. A pipe's bytes are
+// staged first in the table's directory. The lock is taken after the
+// staging, so that a slow pipe holds up no other run.
 int convert_standard_input(const char* table_name) {
-    std::string source;
-    if (!read_standard_input(source)) return 1;
     FileUpdate update;
-    if (!begin_file_update(table_name, update)) return 1;
-    int status = convert_with_table(source, update);
+    if (!find_file_update(table_name, update)) return 1;
+    SourceFile source;
+    SourceIdentity identity;
+    SourceEncoding encoding = SourceEncoding::shift_jis;
+    int status = 1;
+    if (open_standard_source(update, source) && source_identity(source, identity) &&
+        judge_source_encoding(source, encoding) && lock_file_update(update)) {
+        status = convert_with_table(source, encoding, identity, update);
+    }
+    close_source(source);
     end_file_update(update);
     return status;
 }
 
 struct NamedSource {
     std::string_view name;  // as the user named it
-    std::string bytes;
+    SourceIdentity identity;
+    SourceEncoding encoding = SourceEncoding::shift_jis;
 };
 
+// Opened, and its encoding judged: before the lock, one source at a time.
+bool judge_named_source(NamedSource& source) {
+    SourceFile file;
+    bool judged = open_named_source(source.name, file) && source_identity(file, source.identity) &&
+                  judge_source_encoding(file, source.encoding);
+    close_source(file);
+    return judged;
+}
+
 // Every source's identifiers in turn, each checked against the table as the
-// sources before it left it; the table is written once, after the last.
+// sources before it left it, and found as it stood when it was judged; the
+// table is written once, after the last.
 int add_to_table(const std::vector<NamedSource>& sources, FileUpdate& update) {
     const std::string table_name = path_for_message(update.path);
     LoadedTable table = load_table(update.bytes);
@@ -145,7 +233,19 @@ int add_to_table(const std::vector<NamedSource>& sources, FileUpdate& update) {
     const int records_before = table.record_count;
     std::string grown(update.bytes);
     for (const NamedSource& source : sources) {
-        Conversion conversion = convert_against(source.bytes, table, table_name);
+        SourceFile file;
+        if (!open_named_source(source.name, file)) return 1;
+        bool same = false;
+        FirstReading reading;
+        bool checked = unchanged(file, source.identity, same);
+        if (checked && same) {
+            read_first(reading, file, source.encoding, table, table_name);
+            checked = reading.read && unchanged(file, source.identity, same);
+        }
+        close_source(file);
+        if (!checked) return 1;
+        if (!same) return refuse(path_for_message(source.name) + ": " + changed_refusal);
+        Conversion& conversion = reading.conversion.result;
         if (!conversion.refusal.empty()) {
             return refuse(path_for_message(source.name) + ": " + conversion.refusal);
         }
@@ -156,18 +256,18 @@ int add_to_table(const std::vector<NamedSource>& sources, FileUpdate& update) {
     return write_table_if_added(update, grown, table.record_count > records_before) ? 0 : 1;
 }
 
-// ZEB --add TABLE SOURCE...: the sources are read first, every one of them,
-// and then the lock is taken.
+// ZEB --add TABLE SOURCE...: every source is judged first, and then the lock
+// is taken.
 int add_sources(int argc, char** argv) {
     std::vector<NamedSource> sources(static_cast<std::size_t>(argc - 2));
     for (int i = 2; i < argc; ++i) {
         NamedSource& source = sources[static_cast<std::size_t>(i - 2)];
         source.name = argv[i];
-        if (!read_whole_file(source.name, source.bytes)) return 1;
+        if (!judge_named_source(source)) return 1;
     }
     FileUpdate update;
-    if (!begin_file_update(argv[1], update)) return 1;
-    int status = add_to_table(sources, update);
+    int status = 1;
+    if (begin_file_update(argv[1], update)) status = add_to_table(sources, update);
     end_file_update(update);
     return status;
 }

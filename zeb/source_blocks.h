@@ -1,0 +1,42 @@
+// A source read block by block, each block whole lines, so that no source is
+// held whole however large it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_write.h"
+#include "zeb/identifier_chars.h"
+
+namespace zeb {
+
+struct SourceBlocks {
+    const SourceFile* file = nullptr;
+    std::string buffer;          // a block's size, more only for a longer line
+    std::size_t carried = 0;     // the bytes after the last block's last LF, kept at the front
+    std::size_t carried_at = 0;  // where they stand in the buffer
+    std::uint64_t offset = 0;    // the next read's
+    bool ended = false;
+    bool failed = false;  // a read failed, and was reported
+};
+
+void start_blocks(SourceBlocks& blocks, const SourceFile& file);
+
+// The next block: the bytes up to and with the last LF that the buffer holds,
+// or up to the end of the source; a line longer than the buffer grows it.
+// A block is a view into the buffer, valid until the next call. False at the
+// end and when a read failed.
+bool next_block(SourceBlocks& blocks, std::string_view& block);
+
+// A hash of a block, which tells a source that changed between two reads
+// from the one read first.
+std::uint64_t block_hash(std::string_view block);
+
+// The encoding judged on the whole source, read from its start: false when a
+// read failed. A Shift-JIS source stops the reading at its first block that is
+// not UTF-8.
+bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding);
+
+}  // namespace zeb
