@@ -99,4 +99,25 @@ bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding) {
     return true;
 }
 
+void read_first(FirstReading& reading, const SourceFile& source, SourceEncoding encoding,
+                const LoadedTable& table, std::string_view table_name) {
+    start_conversion(reading.conversion, table, encoding);
+    SourceBlocks blocks;
+    start_blocks(blocks, source);
+    std::string_view block;
+    while (next_block(blocks, block)) {
+        reading.block_hashes.push_back(block_hash(block));
+        if (!convert_block(reading.conversion, block)) break;
+        check_block_round_trip(reading.round_trip, reading.conversion, block);
+    }
+    reading.read = !blocks.failed;
+    finish_conversion(reading.conversion);
+    Conversion& conversion = reading.conversion.result;
+    if (!conversion.refusal.empty()) return;
+    // A source without a kanji identifier goes with a table of either
+    // encoding: it adds nothing to it.
+    conversion.refusal = table_encoding_refusal(table.bytes, table_name, conversion);
+    if (conversion.refusal.empty()) conversion.refusal = reading.round_trip.refusal;
+}
+
 }  // namespace zeb

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_write.h"
+#include "zeb/conversion.h"
 #include "zeb/identifier_chars.h"
+#include "zeb/loaded_table.h"
+#include "zeb/round_trip.h"
 
 namespace zeb {
 
@@ -38,5 +42,21 @@ std::uint64_t block_hash(std::string_view block);
 // read failed. A Shift-JIS source stops the reading at its first block that is
 // not UTF-8.
 bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding);
+
+// The first reading of a source against the table as it stands: every
+// refusal, every new identifier and the round trip, block by block, and the
+// hash of each block, by which the second reading knows it reads the same.
+struct FirstReading {
+    SourceConversion conversion;
+    RoundTrip round_trip;
+    std::vector<std::uint64_t> block_hashes;
+    bool read = false;  // false when a read failed (reported)
+};
+
+// The refusal, when there is one, in conversion.result.refusal: what the
+// source holds first, then a table of the other encoding (table_name as the
+// user named it), then the first line that would not come back.
+void read_first(FirstReading& reading, const SourceFile& source, SourceEncoding encoding,
+                const LoadedTable& table, std::string_view table_name);
 
 }  // namespace zeb

@@ -86,38 +86,6 @@ bool write_table_if_added(FileUpdate& update, std::string_view table, bool adds)
     return !(adds || !update.exists) || replace_updated_file(update, table);
 }
 
-// The first reading of a source against the table as it stands: every
-// refusal, every new identifier and the round trip, block by block, and the
-// hash of each block, by which the second reading knows it reads the same.
-struct FirstReading {
-    SourceConversion conversion;
-    RoundTrip round_trip;
-    std::vector<std::uint64_t> block_hashes;
-    SourceIdentity identity;  // as the source stood when its reading began
-    bool read = false;        // false when a read failed (reported)
-};
-
-void read_first(FirstReading& reading, const SourceFile& source, SourceEncoding encoding,
-                const LoadedTable& table, std::string_view table_name) {
-    start_conversion(reading.conversion, table, encoding);
-    SourceBlocks blocks;
-    start_blocks(blocks, source);
-    std::string_view block;
-    while (next_block(blocks, block)) {
-        reading.block_hashes.push_back(block_hash(block));
-        if (!convert_block(reading.conversion, block)) break;
-        check_block_round_trip(reading.round_trip, reading.conversion, block);
-    }
-    reading.read = !blocks.failed;
-    finish_conversion(reading.conversion);
-    Conversion& conversion = reading.conversion.result;
-    if (!conversion.refusal.empty()) return;
-    // A source without a kanji identifier goes with a table of either
-    // encoding: it adds nothing to it.
-    conversion.refusal = table_encoding_refusal(table.bytes, table_name, conversion);
-    if (conversion.refusal.empty()) conversion.refusal = reading.round_trip.refusal;
-}
-
 const char changed_refusal[] = "the source changed while ZEB read it; nothing written";
 
 // Whether the source stands as its reading began: its size, time of change
