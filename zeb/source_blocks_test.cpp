@@ -80,6 +80,7 @@ std::string identifiers(int count) {
     std::string source;
     for (int i = 0; i < count; ++i) {
         source += sjis("値");
+        source += static_cast<char>('A' + i / 26 / 26 % 26);
         source += static_cast<char>('A' + i / 26 % 26);
         source += static_cast<char>('A' + i % 26);
         source += "\r\n";
