@@ -120,6 +120,34 @@ def make_converted(directory, rng, size):
         f.write(b"".join(chunks))
 
 
+def make_kanji_source(path, rng, size):
+    """A source of kanji identifiers for ZEB, as MOXI restores zeb.txt: 4 MB
+    of lines made from 1000 names, repeated up to the size."""
+    names = []
+    for _ in range(1000):
+        # Kanji that code page 932 has (0x8940 on), so that iconv reads them too.
+        names.append(b"".join(bytes([rng.randint(0x89, 0x97), rng.randint(0x40, 0x7e)])
+                              for _ in range(rng.randint(1, 12))))
+    chunks = []
+    written = 0
+    while written < min(size, 4 << 20):
+        pieces = [b"\tmov\t"]
+        while sum(len(p) for p in pieces) < 70:
+            pieces.append(rng.choice(names))
+            pieces.append(rng.choice([b",ax\t; ", b" + ", b",[bx+", b"] ; ", b" ", b"\t"]) +
+                          b"y" * rng.randint(0, 30) + b" ")
+        line = b"".join(pieces) + b"\r\n"
+        chunks.append(line)
+        written += len(line)
+    block = b"".join(chunks)
+    with open(path, "wb") as f:
+        left = size
+        while left >= len(block):
+            f.write(block)
+            left -= len(block)
+        f.write(block[:block.rfind(b"\n", 0, left) + 1])
+
+
 def short_lines(rng, count):
     """Assembler lines without the long ones: about 26 bytes each."""
     return [line for line in make_lines(rng, count * 2) if len(line) < 200][:count]
@@ -268,11 +296,18 @@ def main():
     parser.add_argument("--floor", action="store_true", help="only the floor shapes")
     parser.add_argument("--asm", action="store_true", help="only the assembler tree")
     parser.add_argument("--seed", type=int, default=1983)
+    parser.add_argument("--zeb", type=int, metavar="MB",
+                        help="only zeb-MB/source.asm, a kanji source of MB million bytes")
     args = parser.parse_args()
     scale = 10 if args.quick else 1
     rng = random.Random(args.seed)
     pool = make_lines(rng, 5000)
     os.makedirs(args.directory, exist_ok=True)
+    if args.zeb:
+        directory = os.path.join(args.directory, "zeb-%d" % args.zeb)
+        os.makedirs(directory, exist_ok=True)
+        make_kanji_source(os.path.join(directory, "source.asm"), rng, args.zeb * 1_000_000)
+        return
     if args.floor:
         make_floor(args.directory, args.seed, scale)
         return

@@ -356,6 +356,7 @@ void start_conversion(SourceConversion& state, const LoadedTable& table,
 bool convert_block(SourceConversion& state, std::string_view block) {
     Conversion& result = state.result;
     result.converted.clear();
+    result.notes.clear();
     const bool marked_before = state.marked;
     check_block(state, block);
     if (state.placeholder_line != 0) return false;  // refused whatever follows

@@ -72,7 +72,7 @@ Conversion convert_source(std::string_view source, const LoadedTable& table = Lo
 // what crosses their ends (a COMMENT block, the line numbers, the end-of-file
 // mark, the identifiers met) is carried here.
 struct SourceConversion {
-    // converted holds the last block's text only; table and the rest grow.
+    // converted and notes hold the last block's only; table and the rest grow.
     Conversion result;
     // Of the last block: the bytes before the end-of-file mark, of the
     // converted text and of the source (all of them when it has none).

@@ -160,11 +160,8 @@ Outcome blockwise(const Source& source, const SourceFile& file) {
     EXPECT_TRUE(reading.read);
     const zeb::Conversion& first = reading.conversion.result;
     if (!first.refusal.empty()) return Outcome{"", "", first.refusal, {}, 0};
-    Outcome outcome{"", first.table, "", first.notes, first.first_name_line};
-    for (std::string& note : zeb::noted_differences(reading.round_trip, reading.conversion)) {
-        outcome.notes.push_back(note);
-    }
-    // The second reading, as ZEB writes it.
+    Outcome outcome{"", first.table, "", {}, first.first_name_line};
+    // The second reading, as ZEB writes it, with the notes of each block.
     zeb::SourceConversion again;
     zeb::start_conversion(again, table, encoding);
     zeb::SourceBlocks blocks;
@@ -175,6 +172,10 @@ Outcome blockwise(const Source& source, const SourceFile& file) {
         EXPECT_EQ(zeb::block_hash(block), reading.block_hashes.at(count++));
         zeb::convert_block(again, block);
         outcome.converted += again.result.converted;
+        for (const std::string& note : again.result.notes) outcome.notes.push_back(note);
+    }
+    for (std::string& note : zeb::noted_differences(reading.round_trip, reading.conversion)) {
+        outcome.notes.push_back(note);
     }
     EXPECT_EQ(count, reading.block_hashes.size());
     EXPECT_EQ(again.result.table, first.table);

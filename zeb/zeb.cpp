@@ -97,9 +97,10 @@ bool unchanged(const SourceFile& source, const SourceIdentity& before, bool& sam
     return true;
 }
 
-// The second reading: the blocks converted again, each written once its hash
-// is the first reading's, so that a source changed between the readings
-// stops the converted text before its first changed block.
+// The second reading: the blocks converted again, each written (with its
+// notes) once its hash is the first reading's, so that a source changed
+// between the readings stops the converted text before its first changed
+// block.
 int write_converted(const SourceFile& source, const FirstReading& first,
                     const LoadedTable& table) {
     SourceConversion conversion;
@@ -114,6 +115,7 @@ int write_converted(const SourceFile& source, const FirstReading& first,
         ++count;
         if (same) {
             convert_block(conversion, block);
+            for (const std::string& note : conversion.result.notes) write_note(note);
             write_standard_output(conversion.result.converted);
         }
     }
@@ -122,6 +124,9 @@ int write_converted(const SourceFile& source, const FirstReading& first,
         return refuse(
             "the source changed between ZEB's two readings of it: the table is extended and "
             "valid, the converted text is cut short; run ZEB again");
+    }
+    for (const std::string& note : noted_differences(first.round_trip, first.conversion)) {
+        write_note(note);
     }
     return 0;
 }
@@ -145,10 +150,8 @@ int convert_with_table(const SourceFile& source, SourceEncoding encoding,
         write_note(
             "the source is UTF-8: its identifiers are read as UTF-8, and the table is UTF-8");
     }
-    for (const std::string& note : conversion.notes) write_note(note);
-    for (const std::string& note : noted_differences(first.round_trip, first.conversion)) {
-        write_note(note);
-    }
+    // The notes of each block come with its second reading, so that none is
+    // held; those on the whole source after the last.
     if (!write_table_if_added(update, conversion.table,
                               conversion.record_count > table.record_count)) {
         return 1;
