@@ -399,8 +399,8 @@ bool source_identity(const SourceFile& source, SourceIdentity& identity) {
     struct stat status;
     if (fstat(static_cast<int>(source.handle), &status) != 0) return fail(source.name, errno);
     identity.size = static_cast<std::uint64_t>(status.st_size);
-    identity.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
-                        status.st_mtim.tv_nsec;
+    identity.modified =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     identity.file = static_cast<std::uint64_t>(status.st_ino);
     identity.device = static_cast<std::uint64_t>(status.st_dev);
     return true;

@@ -272,8 +272,8 @@ bool find_file_update(std::string_view path, FileUpdate& update) {
 
 bool lock_file_update(FileUpdate& update) {
     std::wstring wide;
-    bool ready = cp932_to_wide(update.name, wide) ? open_lock_file(update)
-                                                   : fail(update.path, ENOENT);
+    bool ready =
+        cp932_to_wide(update.name, wide) ? open_lock_file(update) : fail(update.path, ENOENT);
     ready = ready && take_directory_lock(update.lock, update.path) && read_existing(update, wide);
     if (ready) return true;
     close_update(update);
@@ -342,11 +342,11 @@ bool stage_standard_input(const FileUpdate& update, SourceFile& source) {
     std::string block(source_block_bytes(), '\0');
     for (;;) {
         int error_number = 0;
-        std::ptrdiff_t n = read_handle(standard_handle(0), block.data(), block.size(), error_number);
+        std::ptrdiff_t n =
+            read_handle(standard_handle(0), block.data(), block.size(), error_number);
         if (n < 0) return fail("standard input", error_number);
         if (n == 0) return true;
-        if (!write_handle(source.handle, block.data(), static_cast<std::size_t>(n),
-                          error_number)) {
+        if (!write_handle(source.handle, block.data(), static_cast<std::size_t>(n), error_number)) {
             return fail(update.shown_directory, error_number);
         }
     }
@@ -375,13 +375,13 @@ bool source_identity(const SourceFile& source, SourceIdentity& identity) {
     if (!GetFileInformationByHandle(handle_of(source.handle), &information)) {
         return fail_windows(source.name, GetLastError());
     }
-    identity.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
-                    information.nFileSizeLow;
+    identity.size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     identity.modified = static_cast<std::int64_t>(
         (static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
         information.ftLastWriteTime.dwLowDateTime);
-    identity.file = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                    information.nFileIndexLow;
+    identity.file =
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     identity.device = information.dwVolumeSerialNumber;
     return true;
 }

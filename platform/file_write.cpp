@@ -101,8 +101,8 @@ bool open_named_source(std::string_view path, SourceFile& source) {
     return true;
 }
 
-bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into,
-                    std::size_t most, std::size_t& got) {
+bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
+                    std::size_t& got) {
     got = 0;
     while (got < most) {
         int error_number = 0;

@@ -85,8 +85,8 @@ bool open_named_source(std::string_view path, SourceFile& source);
 
 // Up to most bytes from the source's byte at offset on; fewer only at its
 // end. A failed read is reported: false.
-bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into,
-                    std::size_t most, std::size_t& got);
+bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
+                    std::size_t& got);
 
 // What tells a changed file apart: its size, time of change and identity.
 // A failure is reported: false.

@@ -16,8 +16,8 @@ void (*file_write_hook)(FileWriteStep step) = nullptr;
 void (*directory_open_hook)(std::string_view name) = nullptr;
 void (*piece_read_hook)(std::uint64_t offset) = nullptr;
 
-std::size_t test_block_bytes = 0;  // for every stream; 0 when not set
-std::size_t test_piece_bytes = 0;  // for every file cut into pieces; 0 when not set
+std::size_t test_block_bytes = 0;   // for every stream; 0 when not set
+std::size_t test_piece_bytes = 0;   // for every file cut into pieces; 0 when not set
 std::size_t test_source_bytes = 0;  // for every source read twice; 0 when not set
 long reads_before_failure = -1;
 int read_failure_error = 0;

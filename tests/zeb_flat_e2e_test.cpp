@@ -19,9 +19,9 @@
 
 namespace {
 
-const std::string lines = crlf(sjis(
-    "開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示', `ソ`\n@@ループ:\tcall\t表示する\n"
-    "COMMENT # 値\n 合計 #\n\tjmp\t@@ループ\n"));
+const std::string lines =
+    crlf(sjis("開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示', `ソ`\n@@ループ:\tcall\t表示する\n"
+              "COMMENT # 値\n 合計 #\n\tjmp\t@@ループ\n"));
 
 // The bytes written to a pipe from a thread of the test's own, which closes
 // its end once they are all in: ZEB's standard input is then no file.
@@ -77,7 +77,8 @@ bool holds_file_in(pid_t pid, const std::string& directory) {
     for (int fd = 3; fd < 64; ++fd) {
         char target[PATH_MAX];
         ssize_t n = readlink((fds + "/" + std::to_string(fd)).c_str(), target, sizeof target);
-        if (n > 0 && std::string(target, static_cast<std::size_t>(n)).rfind(directory + "/", 0) == 0) {
+        if (n > 0 &&
+            std::string(target, static_cast<std::size_t>(n)).rfind(directory + "/", 0) == 0) {
             return true;
         }
     }
@@ -133,8 +134,9 @@ TEST(ZebFlat, ASourceMuchLargerThanTheMemoryLimitIsConverted) {
 #endif
     TempTree tree;
     // No line that takes a note: a note a line would fill standard error.
-    const std::string quiet = crlf(sjis("開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示'\n"
-                                        "COMMENT # 値\n 合計 #\n\tjmp\t開始\n"));
+    const std::string quiet =
+        crlf(sjis("開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示'\n"
+                  "COMMENT # 値\n 合計 #\n\tjmp\t開始\n"));
     std::string block;
     while (block.size() < 64 * 1024) block += quiet;
     const std::size_t times = 80'000'000 / block.size();

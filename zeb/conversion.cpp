@@ -346,8 +346,7 @@ std::size_t end_mark_at(std::string_view source) {
     return mark;
 }
 
-void start_conversion(SourceConversion& state, const LoadedTable& table,
-                      SourceEncoding encoding) {
+void start_conversion(SourceConversion& state, const LoadedTable& table, SourceEncoding encoding) {
     state = SourceConversion{};
     state.result.encoding = encoding;
     start_from_table(state, table);

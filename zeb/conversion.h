@@ -80,22 +80,21 @@ struct SourceConversion {
     std::size_t source_convertible_bytes = 0;
     std::deque<std::string> names;  // every identifier known: they stay where they are
     std::unordered_map<std::string_view, std::string> placeholders;  // keys view names
-    int table_records = 0;                // the loaded table's
-    int line_base = 1;                    // the line the next block starts on
-    std::string comment_delimiter;        // inside a COMMENT block: its delimiter
-    int placeholder_line = 0;             // where "_KNJ_" first stands, 0 when nowhere
-    bool marked = false;                  // a 0x1A seen
-    int mark_line = 0;                    // the first 0x1A's
-    std::uint64_t bytes_after_mark = 0;   // the bytes after it
-    bool text_after_mark = false;         // more than an old disk's padding after it
-    int over_line = 0;                    // where the records first ran past the 1000
+    int table_records = 0;                                           // the loaded table's
+    int line_base = 1;                   // the line the next block starts on
+    std::string comment_delimiter;       // inside a COMMENT block: its delimiter
+    int placeholder_line = 0;            // where "_KNJ_" first stands, 0 when nowhere
+    bool marked = false;                 // a 0x1A seen
+    int mark_line = 0;                   // the first 0x1A's
+    std::uint64_t bytes_after_mark = 0;  // the bytes after it
+    bool text_after_mark = false;        // more than an old disk's padding after it
+    int over_line = 0;                   // where the records first ran past the 1000
 };
 
 // The encoding is judged on the whole source first (judged_encoding of the
 // whole equals every block being valid UTF-8 and one holding a byte past
 // ASCII: no UTF-8 sequence holds a line end).
-void start_conversion(SourceConversion& state, const LoadedTable& table,
-                      SourceEncoding encoding);
+void start_conversion(SourceConversion& state, const LoadedTable& table, SourceEncoding encoding);
 // False once the source is refused whatever follows: no more blocks needed.
 bool convert_block(SourceConversion& state, std::string_view block);
 // After the last block: the refusal, when there is one, with its line.

@@ -129,8 +129,7 @@ void check_block_round_trip(RoundTrip& check, const SourceConversion& state,
                 std::string_view(result.converted).substr(0, state.convertible_bytes));
 }
 
-std::vector<std::string> noted_differences(const RoundTrip& check,
-                                           const SourceConversion& state) {
+std::vector<std::string> noted_differences(const RoundTrip& check, const SourceConversion& state) {
     return notes_for(check.lines, check.lf_lines, check.first_lf_line, check.last_byte,
                      state.marked, state.bytes_after_mark);
 }

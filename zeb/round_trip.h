@@ -40,7 +40,6 @@ void check_block_round_trip(RoundTrip& check, const SourceConversion& state,
                             std::string_view block);
 
 // After the last block: the notes on what MOXI gives back otherwise.
-std::vector<std::string> noted_differences(const RoundTrip& check,
-                                           const SourceConversion& state);
+std::vector<std::string> noted_differences(const RoundTrip& check, const SourceConversion& state);
 
 }  // namespace zeb

@@ -96,8 +96,9 @@ struct Source {
 
 std::vector<Source> sources() {
     return {
-        {"names, strings, comments", crlf(sjis("開始:\tmov ax,合計 ; 合計を\n\tdb '値', \"表\"\n合計 "
-                                               "dw 値\n@@ループ: jmp @@ループ\n")),
+        {"names, strings, comments",
+         crlf(sjis("開始:\tmov ax,合計 ; 合計を\n\tdb '値', \"表\"\n合計 "
+                   "dw 値\n@@ループ: jmp @@ループ\n")),
          ""},
         {"LF lines and no last line end", sjis("値\n合計\r\nx 値\n最後"), ""},
         {"a COMMENT block over many lines",

@@ -101,8 +101,7 @@ bool unchanged(const SourceFile& source, const SourceIdentity& before, bool& sam
 // notes) once its hash is the first reading's, so that a source changed
 // between the readings stops the converted text before its first changed
 // block.
-int write_converted(const SourceFile& source, const FirstReading& first,
-                    const LoadedTable& table) {
+int write_converted(const SourceFile& source, const FirstReading& first, const LoadedTable& table) {
     SourceConversion conversion;
     start_conversion(conversion, table, first.conversion.result.encoding);
     SourceBlocks blocks;
