@@ -405,3 +405,20 @@ bool source_identity(const SourceFile& source, SourceIdentity& identity) {
     identity.device = static_cast<std::uint64_t>(status.st_dev);
     return true;
 }
+
+bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
+                    std::size_t& got) {
+    got = 0;
+    while (got < most) {
+        int error_number = 0;
+        std::ptrdiff_t n = read_handle_at(source.handle, source.start + offset + got, into + got,
+                                          most - got, error_number);
+        if (n < 0) {
+            report_host_problem(source.name, error_number);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}

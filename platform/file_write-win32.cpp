@@ -372,8 +372,19 @@ bool open_standard_source(const FileUpdate& update, SourceFile& source) {
 
 bool source_identity(const SourceFile& source, SourceIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle_of(source.handle), &information)) {
-        return fail_windows(source.name, GetLastError());
+    HANDLE file = handle_of(source.handle);
+    if (!GetFileInformationByHandle(file, &information)) {
+        // Wine answers it for no standard input made of a host descriptor:
+        // its size and time of change tell.
+        LARGE_INTEGER size;
+        FILETIME written;
+        if (!GetFileSizeEx(file, &size) || !GetFileTime(file, nullptr, nullptr, &written)) {
+            return fail_windows(source.name, GetLastError());
+        }
+        information = BY_HANDLE_FILE_INFORMATION{};
+        information.nFileSizeHigh = static_cast<DWORD>(size.QuadPart >> 32);
+        information.nFileSizeLow = static_cast<DWORD>(size.QuadPart & 0xFFFFFFFF);
+        information.ftLastWriteTime = written;
     }
     identity.size =
         (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
@@ -383,5 +394,32 @@ bool source_identity(const SourceFile& source, SourceIdentity& identity) {
     identity.file =
         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     identity.device = information.dwVolumeSerialNumber;
+    return true;
+}
+
+bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
+                    std::size_t& got) {
+    got = 0;
+    // Standard input that is a file may be a handle that reads at its
+    // position only (Wine's, of a host descriptor): it is moved there first.
+    const bool positioned = !source.owned;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(source.start + offset);
+    if (positioned && !SetFilePointerEx(handle_of(source.handle), at, nullptr, FILE_BEGIN)) {
+        return fail_windows(source.name, GetLastError());
+    }
+    while (got < most) {
+        int error_number = 0;
+        std::ptrdiff_t n = positioned
+                               ? read_handle(source.handle, into + got, most - got, error_number)
+                               : read_handle_at(source.handle, source.start + offset + got,
+                                                into + got, most - got, error_number);
+        if (n < 0) {
+            report_host_problem(source.name, error_number);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     return true;
 }

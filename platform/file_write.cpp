@@ -101,23 +101,6 @@ bool open_named_source(std::string_view path, SourceFile& source) {
     return true;
 }
 
-bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
-                    std::size_t& got) {
-    got = 0;
-    while (got < most) {
-        int error_number = 0;
-        std::ptrdiff_t n = read_handle_at(source.handle, source.start + offset + got, into + got,
-                                          most - got, error_number);
-        if (n < 0) {
-            report_host_problem(source.name, error_number);
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void close_source(SourceFile& source) {
     if (source.owned && source.handle != -1) close_handle(source.handle);
     source = SourceFile{};
