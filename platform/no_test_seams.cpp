@@ -18,3 +18,5 @@ void seam_file_write_step(FileWriteStep) {}
 void seam_directory_open(std::string_view) {}
 
 std::size_t seam_source_block_bytes() { return 0; }
+
+void seam_listing_ahead_open(std::string_view) {}

@@ -35,3 +35,6 @@ void seam_file_write_step(FileWriteStep step);
 std::size_t seam_source_block_bytes();
 // Before a directory below a root is opened by its name in the one above.
 void seam_directory_open(std::string_view name);
+// On a thread that reads listings ahead of the walk, before it opens a
+// directory by its name in the one above.
+void seam_listing_ahead_open(std::string_view name);

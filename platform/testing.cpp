@@ -15,6 +15,7 @@ void (*found_hook)(const SearchRecord&) = nullptr;
 void (*file_write_hook)(FileWriteStep step) = nullptr;
 void (*directory_open_hook)(std::string_view name) = nullptr;
 void (*piece_read_hook)(std::uint64_t offset) = nullptr;
+void (*listing_ahead_hook)(std::string_view name) = nullptr;
 
 std::size_t test_block_bytes = 0;   // for every stream; 0 when not set
 std::size_t test_piece_bytes = 0;   // for every file cut into pieces; 0 when not set
@@ -81,6 +82,12 @@ void set_directory_open_hook(void (*hook)(std::string_view name)) { directory_op
 
 void seam_directory_open(std::string_view name) {
     if (directory_open_hook != nullptr) directory_open_hook(name);
+}
+
+void set_listing_ahead_hook(void (*hook)(std::string_view name)) { listing_ahead_hook = hook; }
+
+void seam_listing_ahead_open(std::string_view name) {
+    if (listing_ahead_hook != nullptr) listing_ahead_hook(name);
 }
 
 void seam_file_write_step(FileWriteStep step) {

@@ -69,3 +69,9 @@ void set_file_write_hook(void (*hook)(FileWriteStep step));
 // above (POSIX), so that a test can take it away between its listing and its
 // open. nullptr turns it off.
 void set_directory_open_hook(void (*hook)(std::string_view name));
+
+// Runs on a thread that reads listings ahead of the walk (POSIX), before it
+// opens a directory by its name in the one above, so that a test can swap the
+// directory for a link after its parent's listing was read. nullptr turns it
+// off.
+void set_listing_ahead_hook(void (*hook)(std::string_view name));

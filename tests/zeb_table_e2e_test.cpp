@@ -186,6 +186,7 @@ TEST(ZebTable, ALinkOrAnotherKindOfFileWhereTheTableOrItsLockStandsIsRefusedByIt
     };
     if (posix_host()) {
         cases.push_back({"LOCKCASE\\T", "ZEB: ./lockcase/.dostools.lock" + link});
+        cases.push_back({"LOCKFILE\\T", "ZEB: ./LOCKFILE/.dostools.lock" + link});
         cases.push_back({"LINK.TXT", "ZEB: ./LINK.TXT" + link});
         cases.push_back({"DANGLING.TXT", "ZEB: ./DANGLING.TXT" + link});
         cases.push_back({"FIFO.TXT", "ZEB: ./FIFO.TXT: not a regular file\n"});
@@ -198,6 +199,8 @@ TEST(ZebTable, ALinkOrAnotherKindOfFileWhereTheTableOrItsLockStandsIsRefusedByIt
         tree.write("ELSEWHERE/T", "kept\r\n");
         tree.make_dir("lockcase");
         tree.symlink(tree.path("ELSEWHERE/LOCK"), "lockcase/.dostools.lock");
+        tree.make_dir("LOCKFILE");
+        tree.symlink("../ELSEWHERE/T", "LOCKFILE/.dostools.lock");
         tree.symlink("ELSEWHERE/T", "LINK.TXT");
         tree.symlink("ELSEWHERE/NONE", "DANGLING.TXT");
         tree.fifo("FIFO.TXT");
@@ -220,6 +223,7 @@ TEST(ZebTable, ALinkOrAnotherKindOfFileWhereTheTableOrItsLockStandsIsRefusedByIt
         EXPECT_EQ(names_in(tree.path("ELSEWHERE")), "T ");
         EXPECT_EQ(read_file(tree.path("ELSEWHERE/T")), "kept\r\n");
         EXPECT_EQ(names_in(tree.path("lockcase")), ".dostools.lock ");
+        EXPECT_EQ(names_in(tree.path("LOCKFILE")), ".dostools.lock ");
     }
 }
 

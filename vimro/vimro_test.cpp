@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
+#include "platform/worker_threads.h"
 #include "tests/allocation_failure.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
@@ -211,6 +213,103 @@ TEST(Vimro, TheFormsListFilesThatDidNotOpenOrFailedMidway) {
     EXPECT_EQ(runs[1].out,
               "directory,name,extension,total_lines,statements,comment_lines,commented_statements,"
               "blank_lines\r\n,A,ASM,2,1,1,0,0\r\n,G,ASM,1,1,0,0,0\r\n");
+}
+
+// The files and directories outside the tree that the links below point to:
+// with these counts a row that read them could not pass for another.
+void write_outside(const TempTree& tree) {
+    tree.write("OUT/F.ASM", "\tnop\n\tnop\n\tnop\n; out\n");
+    tree.write("OUT/X.ASM", "\tnop\n\tnop\n\tnop\n; out\n");
+}
+
+const std::string& outside_counts() {
+    static const std::string counts = "      4      3      1            0    0\r\n";
+    return counts;
+}
+
+void make_link_of_found_file(const SearchRecord& record) {
+    if (record.name != "F.ASM") return;
+    std::string found = swap_tree->path("IN/F.ASM");
+    if (std::filesystem::is_symlink(found)) return;  // the directory pass finds it again
+    swap_tree->remove("IN/F.ASM");
+    swap_tree->symlink("../OUT/F.ASM", "IN/F.ASM");
+}
+
+// A file swapped for a link to one outside the tree between its search and
+// its open is not followed: it is reported, and nothing outside is counted,
+// on every CPU (its open on a worker) and on one (on the walking thread).
+TEST(Vimro, AFileSwappedForALinkOnceFoundIsNotFollowed) {
+    SKIP_UNLESS_POSIX("symbolic links");
+    TempTree tree;
+    write_outside(tree);
+    tree.write("IN/A.ASM", "\tnop\n");
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    swap_tree = &tree;
+    set_found_hook(make_link_of_found_file);
+    for (bool one_cpu : {false, true}) {
+        tree.write("IN/F.ASM", "x\n");
+        RunOptions options;
+        options.working_directory = tree.path("IN");
+        if (one_cpu) options.cpus = {first_usable_cpu()};
+        for (const char* form : {"--json", ""}) {
+            std::vector<std::string> arguments{"*.ASM"};
+            if (*form != '\0') arguments.insert(arguments.begin(), form);
+            RunResult run = run_linked(vimro, arguments, options, -1);
+            EXPECT_EQ(run.err, "vimro: ./F.ASM: Too many levels of symbolic links\n") << one_cpu;
+            EXPECT_EQ(run.out.find(outside_counts()), std::string::npos) << run.out;
+            if (*form != '\0') {
+                EXPECT_EQ(run.status, 1);
+                nlohmann::json report = nlohmann::json::parse(run.out);
+                ASSERT_EQ(report["files"].size(), 1u) << run.out;
+                EXPECT_EQ(report["files"][0]["path"], "./A.ASM");
+                EXPECT_EQ(report["total"]["total_lines"], 1);
+            }
+            tree.remove("IN/F.ASM");
+            tree.write("IN/F.ASM", "x\n");
+        }
+        tree.remove("IN/F.ASM");
+    }
+    set_found_hook(nullptr);
+    EXPECT_EQ(names_in(tree.path("OUT")), "F.ASM X.ASM ");
+}
+
+// Once, as a thread that reads ahead of the walk is about to open SUB: SUB
+// goes, and a link to a directory outside the tree takes its name.
+void make_link_of_listed_directory(std::string_view name) {
+    if (name != "SUB") return;
+    std::string sub = swap_tree->path("IN/SUB");
+    if (std::filesystem::is_symlink(sub)) return;
+    std::filesystem::rename(sub, swap_tree->path("GONE"));
+    swap_tree->symlink("../OUT", "IN/SUB");
+}
+
+// A directory swapped for a link after the listing above it was read, while
+// its own is read ahead of the walk: neither the reader nor the walk follows
+// it. The walk reports it as a directory it cannot read, and counts nothing
+// outside.
+TEST(Vimro, ADirectorySwappedForALinkWhileReadAheadIsNotFollowed) {
+    SKIP_UNLESS_POSIX("symbolic links");
+    if (usable_cpu_count() < 2) GTEST_SKIP() << "nothing is read ahead on one CPU";
+    TempTree tree;
+    write_outside(tree);
+    tree.write("IN/A.ASM", "\tnop\n");
+    tree.write("IN/SUB/B.ASM", "\tnop\n");
+    tree.write("IN/SUB/DEEP/C.ASM", "\tnop\n");
+    tree.write("IN/Z/D.ASM", "\tnop\n");
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    swap_tree = &tree;
+    set_listing_ahead_hook(make_link_of_listed_directory);
+    RunOptions options;
+    options.working_directory = tree.path("IN");
+    RunResult run = run_linked(vimro, {"--json", "*.ASM"}, options, -1);
+    set_listing_ahead_hook(nullptr);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vimro: ./SUB: Not a directory\n");
+    nlohmann::json report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report["files"].size(), 2u) << run.out;
+    EXPECT_EQ(report["files"][0]["path"], "./A.ASM");
+    EXPECT_EQ(report["files"][1]["path"], "./Z/D.ASM");
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.path("IN/SUB")));  // the hook ran
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/host/directory_entries.h"
 #include "platform/host/listings_ahead.h"
+#include "platform/test_seams.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ void read_directory(Subtree& subtree, std::vector<Frame>& frames, int parent_fd,
     std::vector<std::string> subdirectories;
     int fd = -1;
     if (frames.size() < most_depth) {
+        seam_listing_ahead_open(name);
         fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd >= 0 && !read_listing(fd, listing.entries, subdirectories)) {
