@@ -9,6 +9,7 @@
 #include "dunex/option_scan.h"
 #include "platform/host_options.h"
 #include "platform/process.h"
+#include "platform/start_directory.h"
 #include "platform/std_output.h"
 #include "platform/walk_exclude.h"
 
@@ -18,20 +19,23 @@ namespace {
 
 const char help_text[] =
     "Usage: dunex [--page N] [--tabs N] [--exclude DIRECTORY]... [--utf8 | --sjis] [--]\n"
-    "             [-LINES] [-LCOLUMN] [-G] PATTERN...\n"
+    "             [-N] [-LN] [-G] PATTERN...\n"
     "Lists every file that matches each PATTERN in its directory and in all\n"
     "directories below it, each after a form feed and a header line, every line\n"
     "with its number in front.\n"
     "\n"
-    "  -LINES     at most LINES lines of each file\n"
-    "  -LCOLUMN   fold lines into rows of COLUMN bytes (also -l)\n"
+    "  -N         at most N lines of each file (-30)\n"
+    "  -LN        fold lines into rows of N bytes (-L80; also -l)\n"
     "  -G         no line numbers (also -g)\n"
     "\n"
     "A PATTERN is a DOS path whose last part may hold the wildcards * and ?.\n"
     "Options go in front of the patterns (dunex -30 'src\\*.c'): the patterns are\n"
     "the arguments after as many places as options were counted.\n"
     "\n"
-    "The host's options go first, in any order; -- ends them.\n"
+    "The host's options go first, in any order; -- ends them. A value follows\n"
+    "its option, or an \"=\" in it (--page=60); a bad value is refused, one line\n"
+    "each, and nothing is listed. A host option typed after a pattern is taken\n"
+    "as a pattern, with a note on standard error.\n"
     "  --page N   break each file's listing into pages of N rows (numbered and\n"
     "             folded rows alike); every page after the first starts with\n"
     "             the form feed and the header again, \"page K\" after the name\n"
@@ -43,7 +47,7 @@ const char help_text[] =
     "             for one directory (SRC\\OLD); repeatable\n"
     "  --utf8     write the listing in UTF-8 with the host's line ends\n"
     "  --sjis     write the listing in Shift-JIS with CR LF line ends\n"
-    "  --help     show this help and exit\n"
+    "  --help     show this help and exit (also -h, -? or /? alone)\n"
     "  --version  show the version and exit\n"
     "\n"
     "Without --utf8 or --sjis the listing is Shift-JIS with CR LF line ends, and\n"
@@ -54,8 +58,13 @@ const char help_text[] =
     "For paper: dunex --page 60 --tabs 8 -L80 '*.ASM' > LISTING.TXT\n"
     "The manual page: man dunex\n";
 
-constexpr HostOption host_options[] = {
-    {"--page", true}, {"--tabs", true}, {"--exclude", true}, utf8_option, sjis_option};
+constexpr HostOption host_options[] = {{"--page", OptionValue::number},
+                                       {"--tabs", OptionValue::number},
+                                       {"--exclude", OptionValue::name},
+                                       utf8_option,
+                                       sjis_option};
+
+static_assert(largest_layout_value == largest_option_number);
 
 // Each argument as a path shows on standard error, so that the note stays one line.
 std::string joined(const std::vector<std::string_view>& arguments) {
@@ -69,12 +78,15 @@ std::string joined(const std::vector<std::string_view>& arguments) {
 
 // The patterns searched are counted from the options, not picked out, so an
 // option after a pattern or an unknown one in front shifts them: say so, for
-// then the listing is not what the command line seems to ask for.
-void note_shifted_patterns(int argc, char** argv, int first_file_index) {
+// then the listing is not what the command line seems to ask for. A host
+// option typed late, and its value, have a note of their own.
+void note_shifted_patterns(int argc, char** argv, int first_file_index,
+                           const std::vector<bool>& misplaced) {
     std::vector<std::string_view> searched;
     std::vector<std::string_view> names;
     std::vector<std::string_view> skipped;
     for (int i = 1; i < argc; ++i) {
+        if (misplaced[static_cast<std::size_t>(i)]) continue;
         std::string_view argument = argv[i];
         if (i >= first_file_index) searched.push_back(argument);
         if (argument.empty() || argument[0] != '-') {
@@ -90,16 +102,6 @@ void note_shifted_patterns(int argc, char** argv, int first_file_index) {
         "; the patterns are the arguments after as many as options were counted, "
         "so options go in front of them";
     write_note(text);
-}
-
-bool read_layout_value(std::string_view text, std::int64_t& value) {
-    if (text.empty() || text.size() > 10) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= 1 && value <= largest_layout_value;
 }
 
 void show_usage() {
@@ -125,14 +127,10 @@ void show_usage() {
     write_line("    dunex -G -L50 S?????.ASM\n");
 }
 
-// The last value given of --page or --tabs, a number from 1 on; a bad one is
-// told of, and false.
-bool take_layout_value(const HostCommandLine& line, std::string_view name, std::int64_t& field) {
+// The last value given of --page or --tabs; the scan checked them all.
+void take_layout_value(const HostCommandLine& line, std::string_view name, std::int64_t& field) {
     std::vector<std::string_view> values = option_values(line, name);
-    if (values.empty()) return true;
-    if (read_layout_value(values.back(), field)) return true;
-    return reject_option_value(name,
-                               "takes a number from 1 to " + std::to_string(largest_layout_value));
+    if (!values.empty()) field = option_number(values.back());
 }
 
 }  // namespace
@@ -143,10 +141,8 @@ int dunex_main(int argc, char** argv) {
     if (answer_help_or_version(line, "dunex", help_text)) return 0;
     set_output_form(output_form_given(line));
     ListingOptions options;
-    if (!take_layout_value(line, "--page", options.page_rows) ||
-        !take_layout_value(line, "--tabs", options.tab_width)) {
-        return 1;
-    }
+    take_layout_value(line, "--page", options.page_rows);
+    take_layout_value(line, "--tabs", options.tab_width);
     WalkExcludes excludes;
     for (std::string_view pattern : option_values(line, "--exclude")) {
         add_walk_exclude(excludes, pattern);
@@ -159,10 +155,13 @@ int dunex_main(int argc, char** argv) {
         return 0;
     }
     int first_file_index = scan_options(designed_argc, designed_argv, options);
-    note_shifted_patterns(designed_argc, designed_argv, first_file_index);
+    std::vector<bool> misplaced = misplaced_options(line);
+    note_misplaced_options(line, misplaced, "a pattern is taken as a pattern");
+    note_shifted_patterns(designed_argc, designed_argv, first_file_index, misplaced);
     ListingState state;  // every file's listing shares its stream and buffers
     for (int i = first_file_index; i < designed_argc; ++i) {
-        list_file_argument(designed_argv[i], options, state, &excludes);
+        bool told = list_file_argument(designed_argv[i], options, state, &excludes);
+        if (!told && !misplaced[static_cast<std::size_t>(i)]) note_no_match(designed_argv[i]);
     }
     note_unmatched_excludes(excludes);
     return 0;

@@ -67,7 +67,7 @@ PathParts split_path(std::string_view argument) {
     return parts;
 }
 
-void list_file_argument(std::string_view argument, const ListingOptions& options,
+bool list_file_argument(std::string_view argument, const ListingOptions& options,
                         ListingState& state, WalkExcludes* excludes) {
     PathParts parts = split_path(argument);
     std::string name_pattern = "\\" + parts.name + "." + parts.extension;
@@ -76,7 +76,7 @@ void list_file_argument(std::string_view argument, const ListingOptions& options
     bool start_exists = check_start_directory(parts.drive + parts.directory + name_pattern);
     std::int64_t found =
         search_and_list(parts.drive, parts.directory, name_pattern, options, state, excludes);
-    if (start_exists && found == 0) note_no_match(argument);
+    return !start_exists || found > 0;
 }
 
 }  // namespace dunex

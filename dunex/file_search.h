@@ -27,7 +27,9 @@ struct PathParts {
 PathParts split_path(std::string_view argument);
 
 // With excludes, an excluded directory below the argument's is not entered.
-void list_file_argument(std::string_view argument, const ListingOptions& options,
+// False when the search found no file although its start directory is there
+// (a missing one is told of here): the caller says so, or knows better why.
+bool list_file_argument(std::string_view argument, const ListingOptions& options,
                         ListingState& state, WalkExcludes* excludes = nullptr);
 
 }  // namespace dunex

@@ -31,7 +31,7 @@ const char help_text[] =
     "  --utf8     write the restored text in UTF-8 with the host's line ends,\n"
     "             for reading it (never redirect that into a source)\n"
     "  --sjis     write it in Shift-JIS with CR LF line ends\n"
-    "  --help     show this help and exit\n"
+    "  --help     show this help and exit (also -h, -? or /? alone)\n"
     "  --version  show the version and exit\n"
     "\n"
     "The manual page: man MOXI (or man moxi)\n";
@@ -59,10 +59,10 @@ void show_usage() {
 }
 
 // The table of a build that is still running: it need not be there yet.
-int follow(int argc, char** argv) {
+int follow(const HostCommandLine& line) {
     auto followed = std::make_unique<FollowedTable>();
-    if (!start_following(*followed, argv[1])) return 1;
-    note_ignored_after_table(argc, argv, 1);
+    if (!start_following(*followed, line.designed_argv[1])) return 1;
+    note_ignored_after_table(line, 1);
     restore_input_following(*followed);
     return 0;
 }
@@ -81,7 +81,7 @@ int moxi_main(int argc, char** argv) {
         note_usage_not_shown();
         return 0;
     }
-    if (!last_given(line, {follow_option.name}).empty()) return follow(argc, argv);
+    if (!last_given(line, {follow_option.name}).empty()) return follow(line);
     KanjiTable table{};  // every record zero until loaded
     if (!load_kanji_table(argv[1], table)) {
         // %s はありません。\n
@@ -94,7 +94,7 @@ int moxi_main(int argc, char** argv) {
             "\n");
         return 1;
     }
-    note_ignored_after_table(argc, argv, 1);
+    note_ignored_after_table(line, 1);
     restore_input(table);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/filter_notes.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/host/standard_streams.h"
 #include "platform/process.h"
@@ -21,19 +22,29 @@ void note_usage_not_shown() {
     }
 }
 
-void note_ignored_after_table(int argc, char** argv, int table_index) {
-    int ignored = argc - table_index - 1;
-    if (ignored <= 0) return;
-    std::string text = "only the table ";
-    text += path_for_message(argv[table_index]);
-    text += ignored == 1 ? " is read, ignored 1 more argument:" : " is read, ignored ";
-    if (ignored > 1) text += std::to_string(ignored) + " more arguments:";
-    for (int i = table_index + 1; i < argc; ++i) {
-        text += ' ';
-        text += path_for_message(argv[i]);
+void note_ignored_after_table(const HostCommandLine& line, int table_index) {
+    std::vector<bool> misplaced = misplaced_options(line);
+    note_misplaced_options(line, misplaced, "the table is ignored");
+    std::vector<std::string_view> others;
+    for (int i = table_index + 1; i < line.designed_argc; ++i) {
+        if (!misplaced[static_cast<std::size_t>(i)]) others.emplace_back(line.designed_argv[i]);
     }
-    if (standard_input_is_terminal()) {
-        text += "; the input is read from this terminal (";
+    bool terminal = line.designed_argc > table_index + 1 && standard_input_is_terminal();
+    if (others.empty() && !terminal) return;
+    std::string text;
+    if (!others.empty()) {
+        text = "only the table ";
+        text += path_for_message(line.designed_argv[table_index]);
+        text += others.size() == 1 ? " is read, ignored 1 more argument:" : " is read, ignored ";
+        if (others.size() > 1) text += std::to_string(others.size()) + " more arguments:";
+        for (std::string_view other : others) {
+            text += ' ';
+            text += path_for_message(other);
+        }
+    }
+    if (terminal) {
+        text += others.empty() ? "the input is read from this terminal ("
+                               : "; the input is read from this terminal (";
         text += end_of_typed_input;
         text += " ends it)";
     }

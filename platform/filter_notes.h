@@ -6,13 +6,17 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/host_options.h"
+
 // After the usage text, written because no table was named: when standard
 // output is not a terminal, a note says where the text went.
 void note_usage_not_shown();
 
-// For the arguments after the table, which are ignored: a note naming them,
-// and, when standard input is a terminal, that the input is read from it.
-void note_ignored_after_table(int argc, char** argv, int table_index);
+// For the designed arguments after the table, which are ignored: a note for
+// each host option among them (and its value) that it goes in front, one
+// naming the others, and, when standard input is a terminal, that the input
+// is read from it.
+void note_ignored_after_table(const HostCommandLine& line, int table_index);
 
 // A table that a filter reads again as it changes must be a regular file: a
 // pipe would be read once, and would hold the run until a writer opens it.

@@ -10,9 +10,19 @@
 
 #include "platform/std_output.h"
 
+// What an option's value must be; a value is the next argument, or follows
+// the first "=" of the word itself (--page=60).
+enum class OptionValue {
+    none,    // a flag, which takes no value: --utf8
+    number,  // a whole number from 1 to largest_option_number: --page 60
+    name,    // any text but the empty one: --exclude OBJ
+};
+
+inline constexpr long long largest_option_number = 2147483647;
+
 struct HostOption {
     std::string_view name;  // with its two dashes: "--json"
-    bool takes_value = false;
+    OptionValue value = OptionValue::none;
 };
 
 // The encoding options of the programs that write host names and file bytes.
@@ -25,20 +35,38 @@ inline constexpr HostOption sjis_option{"--sjis"};
 // the designed arguments, so that designed_argv is a command line as the
 // design reads it, its own name first.
 struct HostCommandLine {
-    bool valid = true;                    // false: the one line on standard error is written
+    bool valid = true;                    // false: its lines on standard error are written
     std::span<const HostOption> options;  // the program's set
     char** option_words = nullptr;
-    int option_word_count = 0;  // the options and their values, "--" not among them
+    int option_word_count = 0;     // the options and their values, "--" not among them
+    bool ended_by_dashes = false;  // a "--" stood between the options and the designed arguments
     int designed_argc = 0;
     char** designed_argv = nullptr;  // [0] the program's name, then the designed arguments
 };
 
 // Takes the options from the front of the command line, in any order, until
 // the first other argument or "--" (which is dropped). An option that takes a
-// value takes the next argument, whatever it is. An unknown --word in front, or
-// an option whose value is missing, is one line on standard error and makes the
-// command line invalid: the program ends with status 1.
+// value takes what follows its first "=", or else the next argument, whatever
+// it is. A lone -h, -? or /? as the only argument is --help. Each bad value
+// (a value given to a flag, one that is not of the option's kind, the empty
+// one) is one line on standard error, in order, and the scan goes on; an
+// unknown --word, or a value missing at the end, is one more line and ends it.
+// Any of them makes the command line invalid: the program ends with status 1.
 HostCommandLine scan_host_options(int argc, char** argv, std::span<const HostOption> options);
+
+// The value of an OptionValue::number option that the scan let through.
+long long option_number(std::string_view value);
+
+// For each designed argument, whether it is a host option of the program's
+// set typed after the first designed argument (with or without "=VALUE"), or
+// the value that such an option would take: a word meant as an option, which
+// the design reads as one of its own. None after a "--".
+std::vector<bool> misplaced_options(const HostCommandLine& line);
+
+// "program: --json after WHERE; host options go in front" on standard error
+// for each misplaced option (not for the values), in order.
+void note_misplaced_options(const HostCommandLine& line, const std::vector<bool>& misplaced,
+                            std::string_view where);
 
 // Of the options named, the one given last; empty when none was given.
 std::string_view last_given(const HostCommandLine& line,
@@ -50,8 +78,8 @@ std::vector<std::string_view> option_values(const HostCommandLine& line, std::st
 // The last of --utf8 and --sjis given, automatic when neither.
 OutputForm output_form_given(const HostCommandLine& line);
 
-// A value the program cannot use: "program: --name: why" on standard error,
-// and false, so that the program ends with status 1.
+// A command line the program cannot use: "program: --name: why" on standard
+// error, and false, so that the program ends with status 1.
 bool reject_option_value(std::string_view name, std::string_view why);
 
 // For --help writes help_text (English, ASCII, LF line ends) as it is, for

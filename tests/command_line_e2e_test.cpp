@@ -32,6 +32,13 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAsTheOnlyArgument) {
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, program.name + " " DOSTOOLS_VERSION "\n");
         EXPECT_EQ(version.err, "");
+        // What people type for help elsewhere, alone, is answered as --help is.
+        for (const char* word : {"-h", "-?", "/?"}) {
+            RunResult short_help = run_in(tree.root(), program.path, {word}, "not read\n");
+            EXPECT_EQ(short_help.status, 0) << program.name << " " << word;
+            EXPECT_EQ(short_help.out, help.out) << program.name << " " << word;
+            EXPECT_EQ(short_help.err, "") << program.name << " " << word;
+        }
     }
 }
 
@@ -41,11 +48,22 @@ TEST(CommandLine, AfterDashDashEveryWordReachesTheProgramsOwnScan) {
     // "--" ends the host's options: --HELP is a pattern then, which finds the file.
     EXPECT_EQ(run_in(tree.root(), DUNEX_PATH, {"--", "--HELP"}).out,
               "\f   \r\n\\--help\r\n      1: listed\r\n");
-    // A lone "-x" is the design's own: an option of dunex, vimro's pattern.
-    RunResult other = run_in(tree.root(), VIMRO_PATH, {"-h"});
+    // "-x" is the design's own: an option of dunex, vimro's pattern; -h, -?
+    // and /? too, but as the only argument.
+    RunResult other = run_in(tree.root(), VIMRO_PATH, {"--", "-h"});
     EXPECT_EQ(other.status, 0);
     EXPECT_EQ(other.out.rfind(crlf(sjis("ファイル名抽出中・・・\n")), 0), 0u);
     EXPECT_EQ(other.err, "vimro: no file matches -h\n");
+    RunResult with_other = run_in(tree.root(), VIMRO_PATH, {"-?", "*.ZZZ"});
+    EXPECT_EQ(with_other.out, other.out);
+    EXPECT_EQ(with_other.err, "vimro: no file matches -?\nvimro: no file matches *.ZZZ\n");
+    RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"-G", "-h"});
+    EXPECT_EQ(dunex.status, 0);
+    EXPECT_EQ(dunex.out, "");
+    EXPECT_EQ(dunex.err.substr(dunex.err.find('\n') + 1), "dunex: no file matches -h\n");
+    RunResult root = run_in(tree.root(), MOXI_PATH, {"--utf8", "/?"}, "text\n");
+    EXPECT_EQ(root.status, 1);
+    EXPECT_EQ(root.out.rfind("/? ", 0), 0u) << root.out;
     RunResult table = run_in(tree.root(), MOXI_PATH, {"--", "--version", "x"}, "text\n");
     EXPECT_EQ(table.out,
               crlf(sjis("--version はありません。\n漢字変数対応ﾌｧｲﾙ名を正しく入力して下さい。\n")));
@@ -54,37 +72,113 @@ TEST(CommandLine, AfterDashDashEveryWordReachesTheProgramsOwnScan) {
 
 // Every argument is a pattern now; what a shell makes of an unquoted one,
 // names of files here and no wildcard, gets a note, and the status stays.
-TEST(CommandLine, VimroNotesPatternsThatLookExpandedByTheShell) {
+TEST(CommandLine, VimroNotesPatternsThatNameFilesHere) {
     TempTree tree;
     tree.write("A.ASM", "\tnop\n");
     tree.write("B.ASM", "\tnop\n");
     tree.write("SUB/A.ASM", "\tnop\n");
-    const std::string note =
-        "vimro: the patterns look expanded by the shell: each names a file here, and only files "
-        "of those names are counted; quote the pattern so that the shell does not expand it: "
-        "vimro '*.asm'\n";
+    const std::string table = sjis("表");  // 95 5C: the 5C is no separator
+    tree.write(table + ".INC", "\tnop\n");
+    const std::string why = "; if the shell expanded a pattern, quote it: vimro '*.asm'\n";
     const struct {
         std::vector<std::string> arguments;
-        bool noted;
+        std::string err;
     } cases[] = {
-        {{"A.ASM", "B.ASM"}, true},
-        {{"a.asm", "B.ASM", "A.ASM"}, true},  // found as the DOS search finds names
-        {{"A.ASM"}, false},
-        {{"A.ASM", "C.ASM"}, false},  // C.ASM names no file
-        {{"*.ASM", "B.ASM"}, false},
-        {{"A.AS?", "B.ASM"}, false},
-        {{"SUB\\A.ASM", "B.ASM"}, false},  // not a name of this directory
-        {{"SUB", "B.ASM"}, false},         // a directory, not a file
+        {{"A.ASM"}, "vimro: A.ASM names a file here" + why},
+        {{"A.ASM", "B.ASM"}, "vimro: A.ASM B.ASM name files here" + why},
+        // found as the DOS search finds names
+        {{"a.asm", "B.ASM", "A.ASM"}, "vimro: a.asm B.ASM A.ASM name files here" + why},
+        {{"B.ASM", table + ".INC"}, "vimro: B.ASM " + table + ".INC name files here" + why},
+        // A host option typed after them has its own note, and is no name here.
+        {{"A.ASM", "--json"},
+         "vimro: --json after a pattern is taken as a pattern; host options go in front\n"
+         "vimro: A.ASM names a file here" +
+             why},
+        {{"A.ASM", "C.ASM"}, "vimro: no file matches C.ASM\n"},  // C.ASM names no file
+        {{"*.ASM", "B.ASM"}, ""},
+        {{"A.AS?"}, ""},
+        {{"SUB\\A.ASM", "B.ASM"}, ""},  // not a name of this directory
+        {{"./A.ASM"}, ""},
+        {{"SUB"}, "vimro: no file matches SUB\n"},  // a directory, not a file
     };
     for (const auto& c : cases) {
         RunResult result = run_in(tree.root(), VIMRO_PATH, c.arguments);
-        EXPECT_EQ(result.status, 0) << c.arguments[0] << " " << c.arguments.size();
-        EXPECT_EQ(result.err, c.noted ? note : "") << c.arguments[0] << " " << c.arguments.size();
+        std::string what = c.arguments[0] + " " + std::to_string(c.arguments.size());
+        EXPECT_EQ(result.status, 0) << what;
+        EXPECT_EQ(result.err, c.err) << what;
     }
     // The note changes nothing of the report: both names are counted, in
     // every directory, as patterns.
     RunResult expanded = run_in(tree.root(), VIMRO_PATH, {"A.ASM", "B.ASM"});
     EXPECT_EQ(expanded.out, run_in(tree.root(), VIMRO_PATH, {"?.ASM"}).out);
+}
+
+// A host option typed after the first designed argument is the design's own
+// word, searched or ignored as designed; one note says where it belongs, and
+// stands for its value too. After "--" the words are meant as they stand.
+TEST(CommandLine, HostOptionsAfterAPatternAreNoted) {
+    TempTree tree;
+    tree.write("X.C", "x\n");
+    tree.write("T.TXT", "AAA\n");
+    auto late = [](const std::string& name, const std::string& word, const std::string& where) {
+        return name + ": " + word + " after " + where + "; host options go in front\n";
+    };
+    const std::string pattern = "a pattern is taken as a pattern";
+    const std::string listing = "\f   \r\n\\X.C\r\n      1: x\r\n";
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {VIMRO_PATH, {"*.C", "--json"}, late("vimro", "--json", pattern)},
+        {VIMRO_PATH,
+         {"*.C", "--exclude", "OBJ", "--utf8=1"},
+         late("vimro", "--exclude", pattern) + late("vimro", "--utf8=1", pattern)},
+        {VIMRO_PATH, {"*.C", "--exclude=OBJ"}, late("vimro", "--exclude=OBJ", pattern)},
+        {VIMRO_PATH, {"*.C", "--help"}, late("vimro", "--help", pattern)},
+        // Not an option of vimro's, or after "--": a pattern like any other.
+        {VIMRO_PATH, {"*.C", "--page"}, "vimro: no file matches --page\n"},
+        {VIMRO_PATH, {"--", "*.C", "--json"}, "vimro: no file matches --json\n"},
+        {VIMRO_PATH, {"--utf8", "--", "*.C", "--json"}, "vimro: no file matches --json\n"},
+        // In dunex the note stands in place of the one on the shifted patterns.
+        {DUNEX_PATH, {"X.C", "--page", "60"}, late("dunex", "--page", pattern)},
+        {DUNEX_PATH, {"-G", "X.C", "--tabs=8"}, late("dunex", "--tabs=8", pattern)},
+        {DUNEX_PATH,
+         {"X.C", "-30", "--utf8"},
+         late("dunex", "--utf8", pattern) +
+             "dunex: searched -30; skipped X.C; the patterns are the arguments after as many as "
+             "options were counted, so options go in front of them\n"
+             "dunex: no file matches -30\n"},
+        {DUNEX_PATH,
+         {"--", "X.C", "--json"},
+         "dunex: searched X.C --json; the patterns are the arguments after as many as options "
+         "were counted, so options go in front of them\ndunex: no file matches --json\n"},
+        {MOXI_PATH, {"T.TXT", "--utf8"}, late("MOXI", "--utf8", "the table is ignored")},
+        {MOXI_PATH,
+         {"T.TXT", "A.ZEB", "--sjis"},
+         late("MOXI", "--sjis", "the table is ignored") +
+             "MOXI: only the table T.TXT is read, ignored 1 more argument: A.ZEB\n"},
+        {MOXI_PATH,
+         {"--", "T.TXT", "--utf8"},
+         "MOXI: only the table T.TXT is read, ignored 1 more argument: --utf8\n"},
+        {ZEB_PATH, {"K.TXT", "--version"}, late("ZEB", "--version", "the table is ignored")},
+    };
+    for (const auto& c : cases) {
+        bool zeb = c.program == std::string(ZEB_PATH);
+        RunResult run =
+            run_in(tree.root(), c.program, c.arguments, zeb ? "\tnop\r\n" : "_KNJ_000\n");
+        std::string what = c.arguments[0] + " " + c.arguments.back();
+        EXPECT_EQ(run.status, 0) << what;
+        EXPECT_EQ(run.err, c.err) << what;
+    }
+    // The outputs are as without the note: the words are searched as patterns.
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"X.C", "--page", "60"}, {"X.C", "--utf8"}}) {
+        EXPECT_EQ(run_in(tree.root(), DUNEX_PATH, arguments).out, listing) << arguments[1];
+    }
+    EXPECT_EQ(run_in(tree.root(), VIMRO_PATH, {"*.C", "--json"}).out,
+              run_in(tree.root(), VIMRO_PATH, {"*.C"}).out);
+    EXPECT_EQ(run_in(tree.root(), MOXI_PATH, {"T.TXT", "--utf8"}, "_KNJ_000\n").out, "AAA\r\n");
 }
 
 TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {

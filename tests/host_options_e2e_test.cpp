@@ -55,13 +55,14 @@ TEST(HostOptions, StandInFrontInAnyOrderAndAreNeverSeenByTheDesignedScan) {
     RunResult late = run_in(tree.root(), DUNEX_PATH, {"X.C", "--sjis"});
     EXPECT_EQ(late.status, 0);
     EXPECT_EQ(late.out, listing);
-    EXPECT_EQ(late.err.substr(late.err.find('\n') + 1), "dunex: no file matches --sjis\n");
+    EXPECT_EQ(late.err,
+              "dunex: --sjis after a pattern is taken as a pattern; host options go in front\n");
     // vimro's split never sees them, and --json goes anywhere among them.
-    RunResult json = run_in(tree.root(), VIMRO_PATH, {"--json", "X.C"});
+    RunResult json = run_in(tree.root(), VIMRO_PATH, {"--json", "*.C"});
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--sjis", "--json", "X.C"},
-                                               {"--json", "--utf8", "--", "X.C"},
-                                               {"--csv", "--json", "X.C"}}) {
+         std::vector<std::vector<std::string>>{{"--sjis", "--json", "*.C"},
+                                               {"--json", "--utf8", "--", "*.C"},
+                                               {"--csv", "--json", "*.C"}}) {
         RunResult run = run_in(tree.root(), VIMRO_PATH, arguments);
         EXPECT_EQ(run.status, 0) << arguments[0];
         EXPECT_EQ(run.out, json.out) << arguments[0];
@@ -120,6 +121,51 @@ TEST(HostOptions, AnUnknownWordInFrontIsOneLineAndStatusOne) {
     }
     EXPECT_EQ(read_file(tree.path("T.TXT")), "t\n");
     EXPECT_FALSE(std::ifstream(tree.path("T.ZEB")).good());
+}
+
+// A value after "=" is the option's own; each bad value in front is a line on
+// standard error, in order, also when a later value is good, and then the
+// program ends with status 1 and writes nothing.
+TEST(HostOptions, ValuesAfterAnEqualsSignAndBadValuesEachOnALine) {
+    TempTree tree;
+    tree.write("A.C", "a\n");
+    tree.write("OBJ/B.C", "b\n");
+    EXPECT_EQ(run_in(tree.root(), VIMRO_PATH, {"--exclude=OBJ", "*.C"}).out,
+              run_in(tree.root(), VIMRO_PATH, {"--exclude", "OBJ", "*.C"}).out);
+    RunResult excluded = run_in(tree.root(), DUNEX_PATH, {"--exclude=OBJ", "--page=60", "*.C"});
+    EXPECT_EQ(excluded.status, 0);
+    EXPECT_EQ(excluded.out, "\f   \r\n\\A.C\r\n      1: a\r\n");
+    EXPECT_EQ(excluded.err, "");
+    const std::string number = " is not a number from 1 to 2147483647\n";
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {DUNEX_PATH, {"--page", "0", "--page", "3", "A.C"}, "dunex: --page: \"0\"" + number},
+        {DUNEX_PATH,
+         {"--page=0", "--tabs", "x", "--tabs=8", "A.C"},
+         "dunex: --page: \"0\"" + number + "dunex: --tabs: \"x\"" + number},
+        {DUNEX_PATH, {"--page", "-2", "A.C"}, "dunex: --page: \"-2\"" + number},
+        {DUNEX_PATH, {"--page=99999999999", "A.C"}, "dunex: --page: \"99999999999\"" + number},
+        {DUNEX_PATH, {"--page=", "A.C"}, "dunex: --page: \"\"" + number},
+        {DUNEX_PATH, {"--tabs"}, "dunex: --tabs needs a value\n"},
+        {DUNEX_PATH, {"--utf8=yes", "A.C"}, "dunex: --utf8: takes no value\n"},
+        {VIMRO_PATH, {"--exclude=", "*.C"}, "vimro: --exclude: \"\" is not a name\n"},
+        {VIMRO_PATH,
+         {"--json=1", "--exclude", "", "*.C"},
+         "vimro: --json: takes no value\nvimro: --exclude: \"\" is not a name\n"},
+        {VIMRO_PATH, {"--exclude"}, "vimro: --exclude needs a value\n"},
+        {MOXI_PATH, {"--sjis=", "T.TXT"}, "MOXI: --sjis: takes no value\n"},
+        {ZEB_PATH, {"--help=x"}, "ZEB: --help: takes no value\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = run_in(tree.root(), c.program, c.arguments, "_KNJ_000\n");
+        std::string what = c.arguments[0] + " " + c.arguments.back();
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_EQ(run.out, "") << what;
+        EXPECT_EQ(run.err, c.err) << what;
+    }
 }
 
 TEST(HostOptions, HelpListsThemAndIsAnsweredAmongThem) {

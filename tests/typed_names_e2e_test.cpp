@@ -97,7 +97,8 @@ TEST(TypedNames, EachDirectoryIsSearchedByBothSplits) {
 }
 
 // A Shift-JIS 表 (95 5C) typed as the whole pattern is a pattern, not a
-// directory 0x95 and ".ASM": its files are counted at every level.
+// directory 0x95 and ".ASM": its files are counted at every level. It is a
+// name of a file here too, as a shell leaves an expanded pattern: noted.
 TEST(TypedNames, AShiftJisPatternWithA5cIsCountedAtEveryLevel) {
     TempTree tree;
     const std::string table = sjis("表");
@@ -105,16 +106,19 @@ TEST(TypedNames, AShiftJisPatternWithA5cIsCountedAtEveryLevel) {
     tree.write("SUB/" + table + ".ASM", "\tnop\n");
     tree.write(sjis("ソフト") + "/" + table + ".ASM", "\tnop\n");
     tree.write("SUB/OTHER.ASM", "\tnop\n");
+    const std::string note = "vimro: " + table +
+                             ".ASM names a file here; if the shell expanded a pattern, quote it: "
+                             "vimro '*.asm'\n";
     RunResult vimro = run_in(tree.root(), VIMRO_PATH, {"--json", table + ".ASM"});
     EXPECT_EQ(vimro.status, 0);
-    EXPECT_EQ(vimro.err, "");
+    EXPECT_EQ(vimro.err, note);
     json report = json::parse(vimro.out, nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << vimro.out;
     EXPECT_EQ(report["total"]["files"], 3);
     // The designed report: every row's directory text as the walk built it.
     RunResult designed = run_in(tree.root(), VIMRO_PATH, {table + ".ASM"});
     EXPECT_EQ(designed.status, 0);
-    EXPECT_EQ(designed.err, "");
+    EXPECT_EQ(designed.err, note);
     EXPECT_NE(designed.out.find("SUB\\"), std::string::npos);
     EXPECT_NE(designed.out.find(sjis("ソフト") + "\\"), std::string::npos);
     RunResult dunex = run_in(tree.root(), DUNEX_PATH, {"-G", table + ".ASM"});

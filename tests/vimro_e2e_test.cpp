@@ -242,8 +242,11 @@ TEST(Vimro, SeveralPatternsMakeOneReport) {
         {{"sub\\*.asm", "*.ASM"}, {{"", "A.ASM"}, {"sub\\", "A.ASM"}, {"SRC\\", "E.ASM"}}},
         {{"*.ASM", "SUB\\*.*"},
          {{"SUB\\", "A.ASM"}, {"", "A.ASM"}, {"SUB\\", "D.INC"}, {"SRC\\", "E.ASM"}}},
-        // Patterns that match nothing add nothing.
-        {{"*.ASM", "*.ZZZ", "SUB\\*.ZZZ", "-x"}, asm_files},
+        // Patterns that match nothing add nothing, and each is noted in turn.
+        {{"*.ASM", "*.ZZZ", "SUB\\*.ZZZ", "-x"},
+         asm_files,
+         "vimro: no file matches *.ZZZ\nvimro: no file matches SUB\\*.ZZZ\n"
+         "vimro: no file matches -x\n"},
         // Nothing at all: each pattern is noted, as the one pattern is.
         {{"*.ZZZ", "SUB\\*.ZZZ"},
          {},

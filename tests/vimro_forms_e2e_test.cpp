@@ -286,7 +286,7 @@ TEST(VimroForms, CommandLines) {
         RunResult more = run_in(tree.root(), VIMRO_PATH, {form, "*.ASM", "B.ASM", "C.ASM"});
         EXPECT_EQ(more.status, 0) << form;
         EXPECT_EQ(more.out, single.out) << form;
-        EXPECT_EQ(more.err, "") << form;
+        EXPECT_EQ(more.err, "vimro: no file matches B.ASM\nvimro: no file matches C.ASM\n") << form;
     }
     // Anything but the exact words is an unknown option in front of the pattern.
     RunResult other = run_in(tree.root(), VIMRO_PATH, {"--JSON", "*.ASM"});

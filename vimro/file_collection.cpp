@@ -61,6 +61,7 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
             if (dir == nullptr) return false;
             continue;
         }
+        if (run.matched != nullptr) *run.matched = true;
         if (run.found != nullptr &&
             !run.found->insert(last_found_place(walk.levels.back().area)).second) {
             continue;
@@ -76,13 +77,17 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
 
 bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
                            FileList& list, std::vector<HostProblem>* problems,
-                           FileCounting* counting) {
+                           FileCounting* counting, std::vector<bool>* matched) {
     // One pattern cannot meet a file twice: the walk enters each directory once.
     FoundPlaces places;
     CollectionRun run{patterns.size() > 1 ? &places : nullptr, &excludes, problems, counting};
-    for (std::string_view pattern : patterns) {
-        ArgumentSplit split = split_argument(pattern);
+    if (matched != nullptr) matched->assign(patterns.size(), false);
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+        ArgumentSplit split = split_argument(patterns[k]);
+        bool met = false;
+        run.matched = &met;
         if (!collect_files(split.dir_text, split.file_pattern, list, run)) return false;
+        if (matched != nullptr) (*matched)[k] = met;
     }
     return true;
 }

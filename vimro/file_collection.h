@@ -38,6 +38,7 @@ struct CollectionRun {
     WalkExcludes* excludes = nullptr;
     std::vector<HostProblem>* problems = nullptr;
     FileCounting* counting = nullptr;  // counts each file as it is found
+    bool* matched = nullptr;           // set when the walk meets a matching file
 };
 
 // Collects the files of dir_text (empty or ending in a separator) matching
@@ -51,10 +52,11 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
                    const CollectionRun& run = CollectionRun());
 
 // Every pattern split and walked in turn, as the one pattern is, into the one
-// list: a file that two patterns find is collected by the first alone.
-// False when memory runs out.
+// list: a file that two patterns find is collected by the first alone. With
+// matched, each pattern's place tells whether its walk met a matching file,
+// also one that an earlier pattern collected. False when memory runs out.
 bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
                            FileList& list, std::vector<HostProblem>* problems = nullptr,
-                           FileCounting* counting = nullptr);
+                           FileCounting* counting = nullptr, std::vector<bool>* matched = nullptr);
 
 }  // namespace vimro

@@ -36,7 +36,12 @@ const char help_text[] =
     "argument is a pattern, and all of them make one sorted list, in which a\n"
     "file that two patterns find stands once: vimro '*.ASM' '*.INC' '*.MAC'\n"
     "\n"
-    "The options go in front of the patterns, in any order; -- ends them.\n"
+    "The options go in front of the patterns, in any order; -- ends them. A\n"
+    "value follows its option, or an \"=\" in it (--exclude=OBJ); a bad value is\n"
+    "refused, one line each, and nothing is counted. Notes on standard error\n"
+    "tell of each pattern that found no file, of a host option typed after a\n"
+    "pattern (it is taken as a pattern), and of patterns that name files here,\n"
+    "as a shell that expanded an unquoted pattern leaves them.\n"
     "  --json     write the report as JSON for programs to read: UTF-8, one\n"
     "             object with the files, the total and the directories and\n"
     "             files that could not be read, no progress line\n"
@@ -50,7 +55,7 @@ const char help_text[] =
     "             vimro --exclude OBJ --exclude 'BACKUP*.*' '*.ASM' '*.INC'\n"
     "  --utf8     write the report in UTF-8 with the host's line ends\n"
     "  --sjis     write the report in Shift-JIS with CR LF line ends\n"
-    "  --help     show this help and exit\n"
+    "  --help     show this help and exit (also -h, -? or /? alone)\n"
     "  --version  show the version and exit\n"
     "\n"
     "Without --utf8 or --sjis the report is Shift-JIS with CR LF line ends, and\n"
@@ -59,10 +64,13 @@ const char help_text[] =
     "and --csv show every name exactly. The manual page: man vimro\n";
 
 constexpr HostOption host_options[] = {
-    {"--json"}, {"--csv"}, {"--exclude", true}, utf8_option, sjis_option};
+    {"--json"}, {"--csv"}, {"--exclude", OptionValue::name}, utf8_option, sjis_option};
 
-bool holds_wildcard_or_separator(std::string_view argument) {
-    return argument.find_first_of("*?\\/:") != std::string_view::npos;
+// A name as the shell leaves it: no wildcard, no directory in front (a 0x5C
+// inside a character is none).
+bool is_plain_name(std::string_view argument) {
+    return argument.find_first_of("*?") == std::string_view::npos &&
+           split_argument(argument).dir_text.empty();
 }
 
 // Whether the argument names a file of the working directory, as the DOS
@@ -78,16 +86,25 @@ bool names_file_here(std::string_view argument) {
 
 // Every argument is a pattern, searched in every directory below its own. A
 // shell that expanded an unquoted pattern leaves names of files here instead,
-// which then count only those names: say so, for the tree was meant.
-void note_expanded_patterns(const std::vector<std::string_view>& patterns) {
-    if (patterns.size() < 2) return;
-    for (std::string_view pattern : patterns) {
-        if (holds_wildcard_or_separator(pattern) || !names_file_here(pattern)) return;
+// which then count only those names: say so, for the tree may have been meant.
+// Nothing tells the two apart, so the note says what it sees, not what happened.
+void note_expanded_patterns(const std::vector<std::string_view>& patterns,
+                            const std::vector<bool>& misplaced) {
+    std::vector<std::string_view> names;
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+        if (misplaced[k + 1]) continue;
+        if (!is_plain_name(patterns[k]) || !names_file_here(patterns[k])) return;
+        names.push_back(patterns[k]);
     }
-    write_note(
-        "the patterns look expanded by the shell: each names a file here, and only files of "
-        "those names are counted; quote the pattern so that the shell does not expand it: "
-        "vimro '*.asm'");
+    if (names.empty()) return;
+    std::string text;
+    for (std::string_view name : names) {
+        if (!text.empty()) text += ' ';
+        text += path_for_message(name);
+    }
+    text += names.size() == 1 ? " names a file here" : " name files here";
+    text += "; if the shell expanded a pattern, quote it: vimro '*.asm'";
+    write_note(text);
 }
 
 }  // namespace
@@ -135,7 +152,9 @@ int vimro_main(int argc, char** argv) {
     if (form != ReportForm::designed) set_out_of_memory_line(nullptr);
     std::vector<std::string_view> patterns(line.designed_argv + 1,
                                            line.designed_argv + line.designed_argc);
-    note_expanded_patterns(patterns);
+    std::vector<bool> misplaced = misplaced_options(line);
+    note_misplaced_options(line, misplaced, "a pattern is taken as a pattern");
+    note_expanded_patterns(patterns, misplaced);
     FileList list;
     if (!start_file_list(list)) end_out_of_memory();
     std::vector<HostProblem> walk_problems;  // --json lists them with the files' own
@@ -150,13 +169,15 @@ int vimro_main(int argc, char** argv) {
     set_read_ahead(excludes.excludes.empty());
     FileCounting counting;
     start_counting(counting);
-    if (!collect_pattern_files(patterns, excludes, list, &walk_problems, &counting)) {
+    std::vector<bool> matched;
+    if (!collect_pattern_files(patterns, excludes, list, &walk_problems, &counting, &matched)) {
         end_out_of_memory();
     }
     note_unmatched_excludes(excludes);
-    // Nothing found at all: each pattern whose directory is there matched nothing.
-    for (std::size_t k = 0; k < patterns.size() && list.head->size == 0; ++k) {
-        if (start_exists[k]) note_no_match(patterns[k]);
+    // Each pattern whose directory is there and whose searches found no file,
+    // also one whose files another pattern found first.
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+        if (start_exists[k] && !matched[k] && !misplaced[k + 1]) note_no_match(patterns[k]);
     }
     report_line_counts(list, form, walk_problems, &counting);
     return 0;

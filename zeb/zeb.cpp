@@ -42,7 +42,7 @@ const char help_text[] =
     "\n"
     "  --add      add the identifiers of every SOURCE, in the order given, to TABLE,\n"
     "             and write no converted text: the same numbers from every build\n"
-    "  --help     show this help and exit\n"
+    "  --help     show this help and exit (also -h, -? or /? alone)\n"
     "  --version  show the version and exit\n"
     "\n"
     "The manual page: man ZEB (or man zeb)\n";
@@ -256,6 +256,7 @@ int zeb_main(int argc, char** argv) {
             reject_option_value("--add", "name the table, then the sources to add");
             return 1;
         }
+        note_misplaced_options(line, misplaced_options(line), "the table is taken as a source");
         return add_sources(line.designed_argc, line.designed_argv);
     }
     if (line.designed_argc < 2) {
@@ -263,7 +264,7 @@ int zeb_main(int argc, char** argv) {
         note_usage_not_shown();
         return 0;
     }
-    note_ignored_after_table(line.designed_argc, line.designed_argv, 1);
+    note_ignored_after_table(line, 1);
     return convert_standard_input(line.designed_argv[1]);
 }
 
