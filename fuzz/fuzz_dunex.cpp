@@ -1,6 +1,8 @@
-// dunex's option scan on arbitrary argument lists, split_path, and list_file's
+// dunex's host options and option scan on arbitrary argument lists, against
+// a model of the front scan, split_path, and list_file's
 // numbered, folded, paged and tab-expanded forms on arbitrary file bytes in
 // arbitrary blocks, against a model that lists the whole lines.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/char_decoder.h"
 #include "platform/dos_text.h"
+#include "platform/host_options.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
@@ -116,6 +119,77 @@ std::string model_listing(const std::string& raw, const ListingOptions& options)
     return out;
 }
 
+constexpr HostOption host_options[] = {{"--page", OptionValue::number},
+                                       {"--tabs", OptionValue::number},
+                                       {"--exclude", OptionValue::name},
+                                       utf8_option,
+                                       sjis_option};
+
+// The front scan as a reader of the help text sees it: the designed words
+// that are left, or nothing when a word or a value is refused.
+bool model_host_scan(const std::vector<std::string>& words, std::vector<std::string>& designed) {
+    std::size_t at = 1;
+    bool valid = true;
+    if (words.size() == 2 && (words[1] == "-h" || words[1] == "-?" || words[1] == "/?")) at = 2;
+    for (; at < words.size(); ++at) {
+        const std::string& word = words[at];
+        if (word == "--") {
+            ++at;
+            break;
+        }
+        if (word.size() < 3 || word.compare(0, 2, "--") != 0) break;
+        std::size_t equals = word.find('=');
+        std::string name = word.substr(0, equals);
+        bool number = name == "--page" || name == "--tabs";
+        if (!number && name != "--exclude") {
+            if (name != "--utf8" && name != "--sjis" && name != "--help" && name != "--version")
+                return false;
+            if (equals != std::string::npos) valid = false;
+            continue;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (at + 1 < words.size()) {
+            value = words[++at];
+        } else {
+            return false;
+        }
+        if (number) {
+            bool digits = !value.empty() && value.size() <= 10 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoll(value) < 1 || std::stoll(value) > 2147483647) valid = false;
+        } else if (value.empty()) {
+            valid = false;
+        }
+    }
+    designed.assign(1, words[0]);
+    designed.insert(designed.end(), words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+    return valid;
+}
+
+void check_host_scan(std::vector<std::string> words) {
+    std::vector<std::string> model;
+    bool valid = model_host_scan(words, model);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    HostCommandLine line =
+        scan_host_options(static_cast<int>(words.size()), argv.data(), host_options);
+    if (line.valid != valid) std::abort();
+    if (!valid) return;
+    std::vector<std::string> designed(line.designed_argv, line.designed_argv + line.designed_argc);
+    if (designed != model) std::abort();
+    // Only words after the first designed one are marked, and each run of
+    // marks begins at a word with two dashes.
+    std::vector<bool> misplaced = misplaced_options(line);
+    for (std::size_t i = 0; i < misplaced.size(); ++i) {
+        if (!misplaced[i]) continue;
+        if (i < 2) std::abort();
+        if (!misplaced[i - 1] && designed[i].compare(0, 2, "--") != 0) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -123,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> arguments{"dunex"};
     int count = input.byte() % 8;
     for (int i = 0; i < count; ++i) arguments.push_back(input.field());
+    check_host_scan(arguments);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
