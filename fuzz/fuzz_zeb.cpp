@@ -2,7 +2,8 @@
 // either it refuses, or MOXI's own loading and filter give the source back,
 // but for the three differences ZEB notes (LF line ends, a last line without a
 // line end, the end-of-file mark and what follows it), and the old table
-// stands first in the new one byte for byte.
+// stands first in the new one byte for byte; and the conversion block by
+// block gives what the whole source gives.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "moxi/kanji_table.h"
@@ -52,11 +55,46 @@ std::string moxi_output(const std::string& converted, const moxi::KanjiTable& ta
     return out_capture_end();
 }
 
+// Blocks of whole lines of about the size, a longer line whole, as ZEB reads
+// a source: the conversion block by block gives what the whole source gives.
+void expect_blockwise_as_whole(const std::string& source, const zeb::LoadedTable& loaded,
+                               const zeb::Conversion& whole, std::size_t block_bytes) {
+    zeb::SourceConversion state;
+    zeb::start_conversion(state, loaded, zeb::judged_encoding(source));
+    zeb::RoundTrip round_trip;
+    std::string converted;
+    std::vector<std::string> notes;
+    for (std::size_t at = 0, size = block_bytes; at < source.size();) {
+        std::size_t end = std::min(source.size(), at + size);
+        std::size_t lf = source.rfind('\n', end - 1);
+        if (end < source.size() && (lf == std::string::npos || lf < at)) {
+            size *= 2;
+            continue;
+        }
+        if (end < source.size()) end = lf + 1;
+        std::string_view block(source.data() + at, end - at);
+        at = end;
+        if (!zeb::convert_block(state, block)) break;
+        zeb::check_block_round_trip(round_trip, state, block);
+        converted += state.result.converted;
+        notes.insert(notes.end(), state.result.notes.begin(), state.result.notes.end());
+    }
+    zeb::finish_conversion(state);
+    if (state.result.refusal != whole.refusal) std::abort();
+    if (!whole.refusal.empty()) return;
+    if (converted != whole.converted || state.result.table != whole.table || notes != whole.notes ||
+        state.result.first_name_line != whole.first_name_line || !round_trip.refusal.empty() ||
+        zeb::noted_differences(round_trip, state) != zeb::noted_differences(source)) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input{data, size};
-    set_text_block_bytes(1 + input.byte() % 64);
+    const std::size_t block_bytes = 1 + input.byte() % 64;
+    set_text_block_bytes(block_bytes);
     // Up to 1020 bytes of a table, NUL and 0x1A bytes included.
     std::string old_table;
     for (std::size_t n = 4u * input.byte(); n > 0 && input.size > 0; --n) {
@@ -69,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     zeb::Conversion conversion = zeb::convert_source(source, loaded);
+    expect_blockwise_as_whole(source, loaded, conversion, block_bytes);
     if (!conversion.refusal.empty()) {
         if (!conversion.converted.empty() || !conversion.table.empty()) std::abort();
         return 0;

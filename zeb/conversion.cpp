@@ -41,6 +41,7 @@ struct Converter {
     Conversion& result;
     std::size_t at = 0;
     SourceEncoding encoding = SourceEncoding::shift_jis;
+    int line_ends = 0;  // the LFs copied so far
 
     int line_at(std::size_t offset) const { return state.line_base + line_of(source, offset) - 1; }
 };
@@ -163,6 +164,7 @@ bool copy_comment_block(Converter& c) {
         c.state.comment_delimiter.assign(delimiter);
         end = s.size();
     }
+    c.line_ends += static_cast<int>(std::count(s.begin() + c.at, s.begin() + end, '\n'));
     c.result.converted.append(s.substr(c.at, end - c.at));
     c.at = end;
     return true;
@@ -177,13 +179,15 @@ void copy_rest_of_comment_block(Converter& c) {
     } else {
         c.state.comment_delimiter.clear();
     }
+    c.line_ends += static_cast<int>(std::count(c.source.begin(), c.source.begin() + end, '\n'));
     c.result.converted.append(c.source.substr(0, end));
     c.at = end;
 }
 
 void replace_identifier(Converter& c, std::string_view identifier) {
-    auto known = c.state.placeholders.find(identifier);
-    if (known == c.state.placeholders.end()) {
+    const std::uint64_t hash = name_hash(identifier);
+    const std::string* known = find_name(c.state.placeholders, identifier, hash);
+    if (known == nullptr) {
         int count = records_for(identifier.size());
         int first = c.result.record_count;
         c.result.record_count += count;
@@ -193,20 +197,46 @@ void replace_identifier(Converter& c, std::string_view identifier) {
             // Counted on to the end of the source, so that the refusal can say
             // how many records it needs; nothing of it is kept.
             if (c.state.over_line == 0) c.state.over_line = c.line_at(c.at);
-            known = c.state.placeholders.emplace(key, std::string()).first;
+            known = &add_name(c.state.placeholders, key, hash, std::string());
         } else {
-            known = c.state.placeholders.emplace(key, placeholders_for(first, count)).first;
+            known = &add_name(c.state.placeholders, key, hash, placeholders_for(first, count));
             c.result.table.append(identifier);
             c.result.table += "\r\n";
         }
     }
-    c.result.converted += known->second;
+    c.result.converted += *known;
+}
+
+// Where the run of Shift-JIS identifier characters from at ends: what
+// char_at would find a character at a time, with a table for the single
+// bytes.
+std::size_t sjis_run_end(std::string_view text, std::size_t at, bool& has_non_ascii) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    while (at < size) {
+        unsigned char byte = p[at];
+        ByteKind kind = detail::byte_kinds[byte];
+        if (kind == ByteKind::identifier) {
+            has_non_ascii |= byte >= 0x80;
+            ++at;
+        } else if (kind == ByteKind::lead && at + 1 < size && is_sjis_trail(p[at + 1]) &&
+                   detail::is_double_byte_letter(byte, p[at + 1])) {
+            has_non_ascii = true;
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    return at;
 }
 
 // One maximal run of identifier characters at c.at.
 void convert_run(Converter& c) {
     std::size_t start = c.at;
     bool has_non_ascii = false;
+    if (c.encoding == SourceEncoding::shift_jis) {
+        c.at = sjis_run_end(c.source, c.at, has_non_ascii);
+    }
     while (c.at < c.source.size()) {
         SourceChar next = char_at(c.source, c.at, c.encoding);
         if (!next.identifier) break;
@@ -233,7 +263,10 @@ void convert_run(Converter& c) {
 void copy_others(Converter& c) {
     std::size_t start = c.at;
     while (c.at < c.source.size() && byte_kind(c.source[c.at], c.encoding) == ByteKind::other) {
-        if (c.source[c.at++] == '\n') break;
+        if (c.source[c.at++] == '\n') {
+            ++c.line_ends;
+            break;
+        }
     }
     c.result.converted.append(c.source.substr(start, c.at - start));
 }
@@ -279,11 +312,10 @@ void start_from_table(SourceConversion& state, const LoadedTable& table) {
     if (table.needs_line_end) result.table += "\r\n";
     result.record_count = table.record_count;
     state.table_records = table.record_count;
-    state.placeholders.reserve(table.identifiers.size());
     for (const TableIdentifier& known : table.identifiers) {
         std::string_view key = state.names.emplace_back(known.text);
-        state.placeholders.emplace(
-            key, placeholders_for(known.first_record, records_for(known.text.size())));
+        add_name(state.placeholders, key, name_hash(key),
+                 placeholders_for(known.first_record, records_for(known.text.size())));
     }
 }
 
@@ -397,7 +429,11 @@ bool convert_block(SourceConversion& state, std::string_view block) {
     }
     state.convertible_bytes = result.converted.size();
     result.converted.append(block.substr(source.size()));
-    state.line_base += static_cast<int>(std::count(block.begin(), block.end(), '\n'));
+    // The LFs of the block: those the conversion copied, and those after the
+    // end-of-file mark.
+    state.line_base += c.line_ends + static_cast<int>(std::count(
+                                         block.begin() + static_cast<std::ptrdiff_t>(source.size()),
+                                         block.end(), '\n'));
     return true;
 }
 

@@ -7,11 +7,11 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "zeb/identifier_chars.h"
 #include "zeb/loaded_table.h"
+#include "zeb/name_table.h"
 
 namespace zeb {
 
@@ -78,9 +78,9 @@ struct SourceConversion {
     // converted text and of the source (all of them when it has none).
     std::size_t convertible_bytes = 0;
     std::size_t source_convertible_bytes = 0;
-    std::deque<std::string> names;  // every identifier known: they stay where they are
-    std::unordered_map<std::string_view, std::string> placeholders;  // keys view names
-    int table_records = 0;                                           // the loaded table's
+    std::deque<std::string> names;       // every identifier known: they stay where they are
+    NameTable placeholders;              // its names view names
+    int table_records = 0;               // the loaded table's
     int line_base = 1;                   // the line the next block starts on
     std::string comment_delimiter;       // inside a COMMENT block: its delimiter
     int placeholder_line = 0;            // where "_KNJ_" first stands, 0 when nowhere
