@@ -7,6 +7,7 @@
 #include "dunex/file_search.h"
 #include "dunex/numbered_display.h"
 #include "dunex/option_scan.h"
+#include "platform/argument_notes.h"
 #include "platform/host_options.h"
 #include "platform/process.h"
 #include "platform/start_directory.h"
@@ -66,22 +67,12 @@ constexpr HostOption host_options[] = {{"--page", OptionValue::number},
 
 static_assert(largest_layout_value == largest_option_number);
 
-// Each argument as a path shows on standard error, so that the note stays one line.
-std::string joined(const std::vector<std::string_view>& arguments) {
-    std::string text;
-    for (std::string_view argument : arguments) {
-        if (!text.empty()) text += ' ';
-        text += path_for_message(argument);
-    }
-    return text;
-}
-
 // The patterns searched are counted from the options, not picked out, so an
 // option after a pattern or an unknown one in front shifts them: say so, for
 // then the listing is not what the command line seems to ask for. A host
 // option typed late, and its value, have a note of their own.
-void note_shifted_patterns(int argc, char** argv, int first_file_index,
-                           const std::vector<bool>& misplaced) {
+void note_if_shifted(int argc, char** argv, int first_file_index,
+                     const std::vector<bool>& misplaced) {
     std::vector<std::string_view> searched;
     std::vector<std::string_view> names;
     std::vector<std::string_view> skipped;
@@ -96,12 +87,7 @@ void note_shifted_patterns(int argc, char** argv, int first_file_index,
     }
     // Only counted options leave nothing to search, and then there is no name either.
     if (searched == names) return;
-    std::string text = "searched " + joined(searched);
-    if (!skipped.empty()) text += "; skipped " + joined(skipped);
-    text +=
-        "; the patterns are the arguments after as many as options were counted, "
-        "so options go in front of them";
-    write_note(text);
+    note_shifted_patterns(searched, skipped);
 }
 
 void show_usage() {
@@ -157,7 +143,7 @@ int dunex_main(int argc, char** argv) {
     int first_file_index = scan_options(designed_argc, designed_argv, options);
     std::vector<bool> misplaced = misplaced_options(line);
     note_misplaced_options(line, misplaced, "a pattern is taken as a pattern");
-    note_shifted_patterns(designed_argc, designed_argv, first_file_index, misplaced);
+    note_if_shifted(designed_argc, designed_argv, first_file_index, misplaced);
     ListingState state;  // every file's listing shares its stream and buffers
     for (int i = first_file_index; i < designed_argc; ++i) {
         bool told = list_file_argument(designed_argv[i], options, state, &excludes);

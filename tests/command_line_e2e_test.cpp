@@ -179,6 +179,13 @@ TEST(CommandLine, HostOptionsAfterAPatternAreNoted) {
     EXPECT_EQ(run_in(tree.root(), VIMRO_PATH, {"*.C", "--json"}).out,
               run_in(tree.root(), VIMRO_PATH, {"*.C"}).out);
     EXPECT_EQ(run_in(tree.root(), MOXI_PATH, {"T.TXT", "--utf8"}, "_KNJ_000\n").out, "AAA\r\n");
+    // ZEB --add reads every argument after the table as a source, a late
+    // option too, which then names no file.
+    tree.write("A.ASM", "\tnop\r\n");
+    RunResult added = run_in(tree.root(), ZEB_PATH, {"--add", "K.TXT", "A.ASM", "--help"});
+    EXPECT_EQ(added.status, 1);
+    EXPECT_EQ(added.err.rfind(late("ZEB", "--help", "the table is taken as a source"), 0), 0u)
+        << added.err;
 }
 
 TEST(CommandLine, DunexNotesPatternsThatTheOptionsShifted) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/argument_notes.h"
 #include "platform/dir_search.h"
 #include "platform/host_options.h"
 #include "platform/process.h"
@@ -96,15 +97,7 @@ void note_expanded_patterns(const std::vector<std::string_view>& patterns,
         if (!is_plain_name(patterns[k]) || !names_file_here(patterns[k])) return;
         names.push_back(patterns[k]);
     }
-    if (names.empty()) return;
-    std::string text;
-    for (std::string_view name : names) {
-        if (!text.empty()) text += ' ';
-        text += path_for_message(name);
-    }
-    text += names.size() == 1 ? " names a file here" : " name files here";
-    text += "; if the shell expanded a pattern, quote it: vimro '*.asm'";
-    write_note(text);
+    note_names_of_files_here(names, "vimro '*.asm'");
 }
 
 }  // namespace
