@@ -21,6 +21,8 @@
   peer-tree/  50 000 files of short lines, 30 KB on average (1.5 GB), 25 to a
               directory, the directories two levels deep
   peer-text/TEXT.ASM    one 2 GB file of short lines
+  floor-asm/BIG.ASM     one 1 GB file of assembler lines of 13 bytes (tabs
+                        among them) and CR LF
   peer-files/ 200 000 files of 5 short lines each, 25 to a directory
 
 With --floor only the floor shapes are made; with --asm only asm/, the same
@@ -272,6 +274,25 @@ def make_peers(directory, seed, scale):
     make_five_line_tree(os.path.join(directory, "peer-files"), rng, short, 200_000 // scale)
 
 
+def make_asm_text(path, rng, size):
+    """Assembler lines of 13 bytes of ASCII text, tabs among them, each ended
+    by CR LF: the shortest lines dunex lists, in one large file."""
+    operations = [b"MOV", b"ADD", b"SUB", b"CMP", b"JMP", b"INC", b"DEC", b"PUSH", b"POP", b"INT"]
+    registers = [b"AX", b"BX", b"CX", b"DX", b"SI", b"DI", b"BP"]
+    lines = []
+    for _ in range(4000):
+        text = (b"\t" + rng.choice(operations) + b"\t" + rng.choice(registers) + b"," +
+                rng.choice(registers) + b"         ")[:13]
+        lines.append(text + b"\r\n")
+    piece = b"".join(rng.choice(lines) for _ in range(4_000_000 // 15))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        written = 0
+        while written < size:
+            f.write(piece)
+            written += len(piece)
+
+
 def make_floor(directory, seed, scale):
     """From a generator of their own, so that --floor makes the same shapes."""
     rng = random.Random(seed + 1)
@@ -287,6 +308,7 @@ def make_floor(directory, seed, scale):
                             files)
     make_pattern_tree(os.path.join(directory, "floor-patterns"), rng, short, 800 // scale)
     make_peers(directory, seed, scale)
+    make_asm_text(os.path.join(directory, "floor-asm", "BIG.ASM"), rng, 1_000_000_000 // scale)
 
 
 def main():

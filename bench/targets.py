@@ -75,6 +75,8 @@ def main():
     big_file = f"one {2 / scale:g} GB file"
     twenty = ["P%02d.ASM" % n for n in range(20)]
     three = ["*.ASM", "F*.ASM", "?0*.ASM"]
+    asm = os.path.join(corpus, "floor-asm")
+    paper = ["--page", "60", "--tabs", "8", "-L80", "BIG.ASM"]
     rows = [
         # Both on the same CPU, so that what else runs there weighs on both.
         ("vimro, one thread, vs `find -exec cat`", "1.30x", 1.05,
@@ -90,6 +92,16 @@ def main():
          ([dunex, "text.txt"], text, None), (["cat", "-n", "text.txt"], text, None)),
         ("dunex -L80 vs `cat -n`", "1.22x", 0.90,
          ([dunex, "-L80", "text.txt"], text, None), (["cat", "-n", "text.txt"], text, None)),
+        ("dunex, one CPU, vs `cat -n`, 1 GB of 13-byte lines", "0.94x", 0.35,
+         ([dunex, "BIG.ASM"], asm, one), (["cat", "-n", "BIG.ASM"], asm, one)),
+        ("dunex -L80, one CPU, vs `cat -n`, 1 GB of 13-byte lines", "0.94x", 0.35,
+         ([dunex, "-L80", "BIG.ASM"], asm, one), (["cat", "-n", "BIG.ASM"], asm, one)),
+        ("dunex host form vs Shift-JIS, --tabs 8 -L80 --page 60, one CPU", "(new)", 1.30,
+         ([dunex, "--utf8"] + paper, asm, one), ([dunex] + paper, asm, one)),
+        ("dunex, one CPU, vs `cat`, 1 GB of 13-byte lines", "15.5x", None,
+         ([dunex, "BIG.ASM"], asm, one), (["cat", "BIG.ASM"], asm, one)),
+        ("`dunex \\| cat`, one CPU, vs `cat \\| cat`, 1 GB of 13-byte lines", "(new)", None,
+         (f"{dunex} BIG.ASM | cat >/dev/null", asm, one), ("cat BIG.ASM | cat >/dev/null", asm, one)),
         ("`MOXI T <in \\| cat` vs `cat <in \\| cat`, 100 MB", "2.3x", 1.30,
          (f"{moxi} kanji.txt <moxi.txt | cat >/dev/null", pipe, None),
          ("cat <moxi.txt | cat >/dev/null", pipe, None)),
@@ -129,10 +141,11 @@ def main():
         print(f"  {what} ...", file=sys.stderr)
         mine, theirs, lowest, highest = measure(ours, peer, rounds)
         ratio = mine / theirs
-        verdict = "met" if ratio <= target else "NOT met"
+        verdict = "reported" if target is None else "met" if ratio <= target else "NOT met"
         if "all cores" in what and len(usable) < 4:
             verdict = f"not measurable: {len(usable)} CPUs"
-        print(f"| {what} | {today} | <= {target:.2f}x | {ratio:.2f}x | {lowest:.2f}-{highest:.2f}x "
+        goal = "-" if target is None else f"<= {target:.2f}x"
+        print(f"| {what} | {today} | {goal} | {ratio:.2f}x | {lowest:.2f}-{highest:.2f}x "
               f"| {mine:.3f} | {theirs:.3f} | {verdict} |", flush=True)
 
 

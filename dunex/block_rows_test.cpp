@@ -71,7 +71,10 @@ TEST(BlockRows, StopAtTheFirstLineTheyDoNotTake) {
         std::size_t taken;
     };
     RowRules tabs;
-    tabs.tabs_expand = true;
+    tabs.tab_width = 8;
+    tabs.widest = 10;
+    RowRules wide_tabs;
+    wide_tabs.tab_width = 5000;
     RowRules narrow;
     narrow.widest = 3;
     const std::string a64(64, 'a');
@@ -81,7 +84,9 @@ TEST(BlockRows, StopAtTheFirstLineTheyDoNotTake) {
         {"ab\nc\0d\nef\n", RowRules{}, 100, 3},
         {"ab\n\r\r\n", RowRules{}, 100, 3},
         {"a\tb\nc\n", RowRules{}, 100, 6},
-        {"ab\na\tb\nc\n", tabs, 100, 3},
+        {"ab\na\tb\nc\n", tabs, 100, 9},
+        {"ab\na\tbcd\nc\n", tabs, 100, 3},
+        {"ab\na\tb\nc\n", wide_tabs, 100, 3},
         {"abc\r\nabcd\n", narrow, 100, 5},
         {"ab\ncd\nef\n", RowRules{}, 2, 6},
         {a64 + "\r\n" + a64 + "\rb\n", RowRules{}, 100, 66},
@@ -101,59 +106,127 @@ TEST(BlockRows, StopAtTheFirstLineTheyDoNotTake) {
 
 class BlockRowsListing : public ListFileFixture {
   protected:
+    // F.C, as written last, listed.
+    std::string listing_in(const ListingOptions& options, bool host_form) {
+        if (host_form) {
+            out_capture_as_terminal_begin();
+        } else {
+            out_capture_begin();
+        }
+        list_file("", "F.C", options, state);
+        return out_capture_end();
+    }
     // The listing with the rows assembled blockwise, and with every line
     // through the line writer: they must be the same bytes.
-    void expect_as_the_line_writer(const std::string& text, const ListingOptions& options,
+    void expect_as_the_line_writer(const ListingOptions& options, bool host_form,
                                    const std::string& title) {
         state.block_rows = false;
-        std::string reference = listing(text, options);
+        std::string reference = listing_in(options, host_form);
         state.block_rows = true;
-        EXPECT_EQ(listing(text, options), reference) << title;
+        EXPECT_EQ(listing_in(options, host_form), reference) << title;
     }
 };
+
+// Every combination of the options that shape rows, in both forms.
+std::vector<ListingOptions> every_option_combination() {
+    std::vector<ListingOptions> combinations;
+    for (bool no_numbers : {false, true}) {
+        for (std::int64_t lines : {std::int64_t{32767}, std::int64_t{0}, std::int64_t{3}}) {
+            for (std::int64_t fold : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{5},
+                                      std::int64_t{20}, std::int64_t{80}}) {
+                for (std::int64_t tabs :
+                     {std::int64_t{0}, std::int64_t{1}, std::int64_t{3}, std::int64_t{8}}) {
+                    for (std::int64_t page : {std::int64_t{0}, std::int64_t{1}, std::int64_t{4}}) {
+                        ListingOptions options;
+                        options.no_numbers = no_numbers;
+                        options.lines_to_show = lines;
+                        options.fold_on = fold >= 0;
+                        options.fold_column = fold >= 0 ? fold : 0;
+                        options.tab_width = tabs;
+                        options.page_rows = page;
+                        combinations.push_back(options);
+                    }
+                }
+            }
+        }
+    }
+    return combinations;
+}
+
+std::string title_of(const ListingOptions& o, std::size_t block, std::size_t text, bool host) {
+    return "block " + std::to_string(block) + " text " + std::to_string(text) +
+           (host ? " host" : " sjis") + (o.no_numbers ? " -G" : "") + " -" +
+           std::to_string(o.lines_to_show) +
+           (o.fold_on ? " -L" + std::to_string(o.fold_column) : "") + " --tabs " +
+           std::to_string(o.tab_width) + " --page " + std::to_string(o.page_rows);
+}
 
 TEST_F(BlockRowsListing, EveryOptionAndBlockSizeListsAsTheLineWriter) {
     std::string mixed = "\tmov\tax,bx\r\n; \x8c\x76\x8e\x5a\r\n\r\nlabel:\r\n";
     mixed += std::string(70, 'x') + "\r\n" + "cr\rinside\r\n" + "nul\0after\r\n";
     mixed += "tab\there\n" + std::string(300, 'y') + "\n" + "ends\r";
     mixed += "\r\nlast line without LF";
-    std::string numbers;
-    for (int k = 0; k < 10050; ++k) numbers += "n" + std::to_string(k % 7) + "\r\n";
+    // Tabs on both sides of a window's end, a line whose tabs expand past any
+    // row kept in the buffer, and one as wide as the rows.
+    std::string tabbed = std::string(60, 'a') + "\tb\tc\r\n" + "\t\t\x82\xa0\t\r\n";
+    tabbed += std::string(600, '\t') + "x\r\n" + std::string(62, 'z') + "\t\t" +
+              std::string(70, 'w') + "\n" + "a\tb\tc\td\te\tf\r\n" + std::string(18, 'q') + "\t\n";
     const std::string texts[] = {mixed,
                                  mixed + "\x1a" + "after the end\r\n",
-                                 numbers,
+                                 tabbed,
                                  std::string("a\r\n\x1a"),
                                  std::string("\r\r\n\r"),
                                  ""};
-    std::vector<ListingOptions> option_sets(12);
-    option_sets[1].no_numbers = true;
-    option_sets[2].lines_to_show = 0;
-    option_sets[3].lines_to_show = 3;
-    option_sets[4].fold_on = true;
-    option_sets[4].fold_column = 5;
-    option_sets[5].fold_on = true;
-    option_sets[5].fold_column = 80;
-    option_sets[6].fold_on = true;
-    option_sets[6].fold_column = 0;
-    option_sets[7].tab_width = 8;
-    option_sets[8].tab_width = 4;
-    option_sets[8].fold_on = true;
-    option_sets[8].fold_column = 20;
-    option_sets[8].no_numbers = true;
-    option_sets[9].page_rows = 4;
-    option_sets[10].lines_to_show = 10003;
-    option_sets[11].fold_on = true;
-    option_sets[11].fold_column = 70;
-    option_sets[11].lines_to_show = 6;
+    // Every combination on blocks that end inside windows and on them, a
+    // few on blocks so small that each line is cut many times.
+    const std::vector<ListingOptions> combinations = every_option_combination();
+    std::vector<ListingOptions> few(5);
+    few[1].no_numbers = true;
+    few[1].lines_to_show = 3;
+    few[2].tab_width = 8;
+    few[2].page_rows = 4;
+    few[3].fold_on = true;
+    few[3].fold_column = 20;
+    few[3].tab_width = 3;
+    few[4].fold_on = true;
+    few[4].fold_column = 5;
     for (std::size_t block :
          {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{63},
           std::size_t{64}, std::size_t{65}, std::size_t{100}, std::size_t{4096}}) {
         set_text_block_bytes(block);
+        const bool every = block == 0 || block == 65 || block == 100;
         for (std::size_t t = 0; t < std::size(texts); ++t) {
-            for (std::size_t o = 0; o < option_sets.size(); ++o) {
-                expect_as_the_line_writer(texts[t], option_sets[o],
-                                          "block " + std::to_string(block) + " text " +
-                                              std::to_string(t) + " options " + std::to_string(o));
+            tree.write("F.C", texts[t]);
+            for (const ListingOptions& options : every ? combinations : few) {
+                for (bool host : {false, true}) {
+                    expect_as_the_line_writer(options, host, title_of(options, block, t, host));
+                }
+            }
+        }
+    }
+    set_text_block_bytes(0);
+}
+
+// Numbers that grow a field, and rows past the buffer's room, with the
+// options that change the rows' lengths.
+TEST_F(BlockRowsListing, ManyLinesListAsTheLineWriter) {
+    std::string numbers;
+    for (int k = 0; k < 10050; ++k) numbers += "n" + std::to_string(k % 7) + "\t\r\n";
+    numbers += std::string(200000, 'L') + "\r\n" + "end\r\n";
+    std::vector<ListingOptions> option_sets(5);
+    option_sets[1].no_numbers = true;
+    option_sets[2].lines_to_show = 10003;
+    option_sets[3].tab_width = 8;
+    option_sets[3].page_rows = 60;
+    option_sets[4].fold_on = true;
+    option_sets[4].fold_column = 80;
+    option_sets[4].tab_width = 8;
+    tree.write("F.C", numbers);
+    for (std::size_t block : {std::size_t{0}, std::size_t{65}, std::size_t{4096}}) {
+        set_text_block_bytes(block);
+        for (const ListingOptions& options : option_sets) {
+            for (bool host : {false, true}) {
+                expect_as_the_line_writer(options, host, title_of(options, block, 0, host));
             }
         }
     }

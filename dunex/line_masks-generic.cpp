@@ -3,8 +3,8 @@
 
 namespace dunex {
 
-LineMasks line_masks(const char* window, bool tabs_expand) {
-    return line_masks_portable(window, tabs_expand);
+void line_masks(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks) {
+    line_masks_portable(bytes, windows, kinds, masks);
 }
 
 }  // namespace dunex

@@ -7,26 +7,45 @@ namespace dunex {
 
 namespace {
 
-std::uint64_t bits_of(__m128i matches) {
+inline std::uint64_t bits_of(__m128i matches) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches)));
+}
+
+// The masks of one form, so that the plainest looks for nothing more.
+template <bool tabs, bool high>
+void masks_of_form(const char* bytes, std::size_t windows, LineMasks* masks) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (std::size_t w = 0; w < windows; ++w) {
+        const char* window = bytes + 64 * w;
+        LineMasks found;
+        for (int at = 0; at < 64; at += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + at));
+            found.lf |= bits_of(_mm_cmpeq_epi8(v, lf)) << at;
+            found.cr |= bits_of(_mm_cmpeq_epi8(v, cr)) << at;
+            __m128i odd = _mm_cmpeq_epi8(v, nul);
+            if (high) odd = _mm_or_si128(odd, v);
+            found.odd |= bits_of(odd) << at;
+            if (tabs) found.tab |= bits_of(_mm_cmpeq_epi8(v, tab)) << at;
+        }
+        masks[w] = found;
+    }
 }
 
 }  // namespace
 
-LineMasks line_masks(const char* window, bool tabs_expand) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
-    // Without tabs to expand, a TAB is looked for as a second NUL.
-    const __m128i tab = tabs_expand ? _mm_set1_epi8('\t') : nul;
-    LineMasks masks;
-    for (int at = 0; at < 64; at += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + at));
-        masks.lf |= bits_of(_mm_cmpeq_epi8(v, lf)) << at;
-        masks.cr |= bits_of(_mm_cmpeq_epi8(v, cr)) << at;
-        masks.odd |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, tab))) << at;
+void line_masks(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks) {
+    if (kinds.tabs && kinds.high) {
+        masks_of_form<true, true>(bytes, windows, masks);
+    } else if (kinds.tabs) {
+        masks_of_form<true, false>(bytes, windows, masks);
+    } else if (kinds.high) {
+        masks_of_form<false, true>(bytes, windows, masks);
+    } else {
+        masks_of_form<false, false>(bytes, windows, masks);
     }
-    return masks;
 }
 
 }  // namespace dunex

@@ -2,16 +2,23 @@
 
 namespace dunex {
 
-LineMasks line_masks_portable(const char* window, bool tabs_expand) {
-    LineMasks masks;
-    for (int i = 0; i < 64; ++i) {
-        std::uint64_t bit = std::uint64_t{1} << i;
-        char byte = window[i];
-        if (byte == '\n') masks.lf |= bit;
-        if (byte == '\r') masks.cr |= bit;
-        if (byte == '\0' || (tabs_expand && byte == '\t')) masks.odd |= bit;
+void line_masks_portable(const char* bytes, std::size_t windows, MaskKinds kinds,
+                         LineMasks* masks) {
+    for (std::size_t w = 0; w < windows; ++w) {
+        const char* window = bytes + 64 * w;
+        LineMasks found;
+        for (int i = 0; i < 64; ++i) {
+            std::uint64_t bit = std::uint64_t{1} << i;
+            char byte = window[i];
+            if (byte == '\n') found.lf |= bit;
+            if (byte == '\r') found.cr |= bit;
+            if (byte == '\0' || (kinds.high && static_cast<unsigned char>(byte) >= 0x80)) {
+                found.odd |= bit;
+            }
+            if (kinds.tabs && byte == '\t') found.tab |= bit;
+        }
+        masks[w] = found;
     }
-    return masks;
 }
 
 }  // namespace dunex

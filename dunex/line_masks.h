@@ -1,7 +1,8 @@
-// The bytes of a 64-byte window of a file that the rows look at, as masks:
+// The bytes of 64-byte windows of a file that the rows look at, as masks:
 // bit i stands for the window's byte i.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dunex {
@@ -9,13 +10,21 @@ namespace dunex {
 struct LineMasks {
     std::uint64_t lf = 0;
     std::uint64_t cr = 0;
-    std::uint64_t odd = 0;  // NUL, and TAB where tabs are expanded
+    std::uint64_t odd = 0;  // NUL, and a byte above 0x7F where only ASCII is taken
+    std::uint64_t tab = 0;  // where tabs are expanded
 };
 
-// The masks of the 64 bytes at window: SSE2 on x86-64, byte compares elsewhere.
-LineMasks line_masks(const char* window, bool tabs_expand);
+// Which bytes besides LF, CR and NUL are marked.
+struct MaskKinds {
+    bool tabs = false;
+    bool high = false;  // bytes above 0x7F, in odd
+};
+
+// The masks of the windows at bytes, 64 bytes each, all readable: SSE2 on
+// x86-64, byte compares elsewhere.
+void line_masks(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks);
 
 // The same by byte compares, on every processor.
-LineMasks line_masks_portable(const char* window, bool tabs_expand);
+void line_masks_portable(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks);
 
 }  // namespace dunex

@@ -262,17 +262,15 @@ void list_text_end(LineListing& listing, const ListingOptions& options) {
     if (listing.open) end_line(listing, options);
 }
 
-// The rows assembled blockwise take the Shift-JIS stream's bytes as they
-// stand; pages count every row they write, and go through the line writer.
-bool lists_block_rows(const ListingState& state, const ListingOptions& options) {
-    return state.block_rows && options.page_rows <= 0 && out_is_shift_jis();
-}
-
+// The rows assembled blockwise take the file's bytes as they stand; in the
+// host form only ASCII lines, which are the same bytes there.
 RowRules row_rules(const ListingOptions& options) {
     RowRules rules;
     rules.numbered = !options.no_numbers;
-    rules.tabs_expand = options.tab_width > 0;
+    rules.tab_width = options.tab_width;
     if (folds(options)) rules.widest = options.fold_column;
+    rules.ascii_only = !out_is_shift_jis();
+    rules.page_rows = options.page_rows;
     return rules;
 }
 
@@ -287,7 +285,8 @@ bool list_raw_text(ListingState& state, std::string_view bytes, const RowRules& 
     while (at < bytes.size()) {
         if (!listing.open) {
             at += write_block_rows(bytes.substr(at), rules, listing.number, listing.listed,
-                                   options.lines_to_show);
+                                   options.lines_to_show,
+                                   options.page_rows > 0 ? &listing.pages : nullptr);
             if (listing.listed >= options.lines_to_show) return false;
             if (at == bytes.size()) break;
         }
@@ -343,7 +342,7 @@ void list_file(std::string_view directory_text, std::string_view name,
     state.path.assign(directory_text);
     state.path += '\\';
     state.path += name;
-    const bool block_rows = lists_block_rows(state, options);
+    const bool block_rows = state.block_rows;
     if (!text_open(state.stream, state.path,
                    block_rows ? LineEnds::keep_every_byte : LineEnds::drop_every_cr)) {
         return;

@@ -234,5 +234,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out_capture_begin();
     list_file(scratch_directory(), "F.C", options, state);
     if (out_capture_end() != out) std::abort();
+    // And in the host form, where the rows take only ASCII lines.
+    out_capture_as_terminal_begin();
+    list_file(scratch_directory(), "F.C", options, state);
+    std::string host = out_capture_end();
+    state.block_rows = true;
+    out_capture_as_terminal_begin();
+    list_file(scratch_directory(), "F.C", options, state);
+    if (out_capture_end() != host) std::abort();
     return 0;
 }

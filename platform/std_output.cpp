@@ -521,6 +521,16 @@ void out_commit(std::size_t length) {
     }
 }
 
+char* out_rows_room(std::size_t length) {
+    host_form();
+    if (length > buffer_bytes - used) drain_buffer();
+    return buffer + used;
+}
+
+void out_rows_commit(std::size_t length) { used += length; }
+
+std::string_view out_rows_line_end() { return host_form() ? line_end : "\r\n"; }
+
 void out_name(std::string_view name) { out_name_field(name, 0, true); }
 
 namespace {

@@ -73,6 +73,15 @@ bool out_is_shift_jis();
 char* out_room(std::size_t length);
 void out_commit(std::size_t length);
 
+// Room in the buffer itself for whole rows of ASCII bytes, each ended by
+// out_rows_line_end(): the same bytes in either form. At most 64 KiB;
+// out_rows_commit keeps the first length bytes.
+char* out_rows_room(std::size_t length);
+void out_rows_commit(std::size_t length);
+
+// The line end of a file's rows: CR LF, or the host's in the host form.
+std::string_view out_rows_line_end();
+
 // A line number kept as its decimal digits and raised in place, exact at any
 // size, ready as the prefix "%4d: " writes: right-justified in four columns,
 // wider once it has more digits, then a colon and a space.
