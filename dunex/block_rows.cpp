@@ -206,7 +206,7 @@ std::size_t write_rows(std::string_view bytes, const RowRules& rules, LineNumber
                 const std::size_t prefix_length = numbered ? prefix.length : 0;
                 const std::size_t row =
                     prefix_length + (tabbed ? 2 * widest_shown + 8 : length) + 2;
-                if (room.to + row > room.last) {
+                if (static_cast<std::size_t>(room.last - room.to) < row) {  // none yet: 0
                     give_back(room);
                     if (row > room_bytes - slack) {
                         // A long row, which holds no tab to expand.
