@@ -193,7 +193,8 @@ std::size_t write_rows(std::string_view bytes, const RowRules& rules, LineNumber
             std::uint64_t odd = masks.odd | (masks.cr & ~cr_before_lf);
             std::uint64_t before_odd = odd == 0 ? ~std::uint64_t{0} : (odd & (0 - odd)) - 1;
             std::uint64_t tabs = masks.tab;
-            const std::size_t short_text = window + 64 + 32 <= size ? 32 : 0;
+            // A text shorter than this is copied as 32 bytes, which are there to read.
+            const std::size_t shorter_than = window + 64 + 32 <= size ? 33 : 0;
             for (std::uint64_t lfs = masks.lf & before_odd; lfs != 0; lfs &= lfs - 1) {
                 const unsigned bit = static_cast<unsigned>(__builtin_ctzll(lfs));
                 const std::size_t lf = window + bit;
@@ -232,7 +233,7 @@ std::size_t write_rows(std::string_view bytes, const RowRules& rules, LineNumber
                     if (tabbed) {
                         length = expand_tabs(to, base + line, length, tab_width, widest_shown);
                         if (length == too_wide) goto stop;
-                    } else if (length <= short_text) {
+                    } else if (length < shorter_than) {
                         std::memcpy(to, base + line, 32);
                     } else {
                         std::memcpy(to, base + line, length);
