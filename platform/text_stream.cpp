@@ -24,6 +24,7 @@ void prepare(TextStream& stream, HostHandle handle, LineEnds line_ends, std::str
     stream.start = 0;
     stream.end = 0;
     stream.host_ended = false;
+    stream.bytes_left = UINT64_MAX;
     stream.held_cr = false;
     stream.is_directory = false;
     stream.name = std::move(name);
@@ -97,7 +98,9 @@ bool refill(TextStream& stream) {
             stream.held_cr = false;
         }
         int error_number = 0;
-        std::ptrdiff_t n = read_block(stream.handle, base + held, stream.block_bytes, error_number);
+        std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(stream.block_bytes, stream.bytes_left));
+        std::ptrdiff_t n = read_block(stream.handle, base + held, want, error_number);
         if (n < 0 && error_number == EISDIR) {
             stream.is_directory = true;
             n = 0;
@@ -108,7 +111,8 @@ bool refill(TextStream& stream) {
             n = 0;
         }
         std::size_t fresh = static_cast<std::size_t>(n);
-        if (fresh == 0) stream.host_ended = true;
+        if (stream.bytes_left != UINT64_MAX) stream.bytes_left -= fresh;
+        if (fresh == 0 || stream.bytes_left == 0) stream.host_ended = true;
         char* stop = stream.line_ends == LineEnds::keep_every_byte
                          ? nullptr
                          : static_cast<char*>(std::memchr(base + held, 0x1A, fresh));
@@ -208,6 +212,12 @@ bool text_open_file(OpenedFile& file, std::string_view path, WhenMissing when_mi
 void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends) {
     prepare(stream, file.handle, line_ends, std::move(file.name));
     file.handle = no_handle;
+}
+
+void text_start_sized(TextStream& stream, OpenedFile& file, LineEnds line_ends,
+                      std::uint64_t size) {
+    text_start(stream, file, line_ends);
+    if (size > 0) stream.bytes_left = size;
 }
 
 bool text_open(TextStream& stream, std::string_view path, LineEnds line_ends,

@@ -41,6 +41,10 @@ struct TextStream {
     std::size_t start = 0;               // delivered up to here
     std::size_t end = 0;                 // cooked bytes up to here
     bool host_ended = false;
+    // The bytes still to read when the file's size was known at its start, so
+    // that no read after its last byte asks for an end it already knows;
+    // UINT64_MAX when unknown.
+    std::uint64_t bytes_left = UINT64_MAX;
     bool held_cr = false;  // a CR at a block's end waits for the next byte
     bool is_directory = false;
     std::string name;     // the path as the host sees it, for reports; set by a failed open too
@@ -69,6 +73,11 @@ bool text_open_file(OpenedFile& file, std::string_view path,
                     WhenMissing when_missing = WhenMissing::report,
                     WhenShort when_short = WhenShort::report);
 void text_start(TextStream& stream, OpenedFile& file, LineEnds line_ends);
+// The same for a file whose status gave size: it is read up to that size and
+// no further, so that one read takes a small file whole and a file that grows
+// meanwhile is read as it stood (one that shrinks ends where it ends). A size
+// of 0 is read to its end: a host may give 0 for a file that holds bytes.
+void text_start_sized(TextStream& stream, OpenedFile& file, LineEnds line_ends, std::uint64_t size);
 void text_close(TextStream& stream);
 
 // Whether the next text_read_block would wait for the host: the block is all

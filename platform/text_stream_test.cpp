@@ -134,6 +134,42 @@ TEST_F(TextStreamTest, BlocksHandOutEveryCookedByteOnce) {
     EXPECT_EQ(got[3], "qqqqq");
 }
 
+// The bytes of F as a stream started with size delivers them, and the
+// problem of the stream: a read after the file's known end would fail.
+std::string sized_text(std::uint64_t size) {
+    OpenedFile file;
+    if (!text_open_file(file, "F")) return "<not opened>";
+    TextStream stream;
+    text_start_sized(stream, file, LineEnds::keep_every_byte, size);
+    std::string text;
+    std::string_view bytes;
+    while (text_read_block(stream, bytes)) text.append(bytes);
+    text_close(stream);
+    return text + "|" + stream.problem;
+}
+
+TEST_F(TextStreamTest, ASizedStartReadsUpToItsSizeAndNoFurther) {
+    tree.write("F", "ab\ncd\nef\n");
+    struct Case {
+        std::size_t block;
+        std::uint64_t size;
+        long reads;  // the reads the size takes: one more would fail; -1: not tried
+        std::string text;
+    };
+    // Grown since its size was taken: as it stood. Shrunk: to its end. 0: a
+    // host may give 0 for a file that holds bytes, read to its end.
+    for (const Case& c : {Case{0, 9, 1, "ab\ncd\nef\n"}, Case{0, 4, 1, "ab\nc"},
+                          Case{4, 9, 3, "ab\ncd\nef\n"}, Case{4, 6, 2, "ab\ncd\n"},
+                          Case{0, 50, -1, "ab\ncd\nef\n"}, Case{4, 0, -1, "ab\ncd\nef\n"}}) {
+        SCOPED_TRACE(c.size);
+        set_text_block_bytes(c.block);
+        fail_text_read_after(c.reads, EIO);
+        EXPECT_EQ(sized_text(c.size), c.text + "|");
+        fail_text_read_after(-1, 0);
+    }
+    set_text_block_bytes(0);
+}
+
 TEST_F(TextStreamTest, OpeningResolvesCaseAndRefusesDirectories) {
     tree.write("SUB/ReadMe.Txt", "hello\n");
     reset_platform_state();

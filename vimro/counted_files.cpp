@@ -183,8 +183,8 @@ FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream)
             state = read ? FileState::counted : FileState::by_path;
             return;
         }
-        state = count_opened_file(stream, file, found.counts) ? FileState::counted
-                                                              : FileState::not_counted;
+        state = count_opened_file(stream, file, size, found.counts) ? FileState::counted
+                                                                    : FileState::not_counted;
         reason = stream.problem;
     });
     hold_host_problems(nullptr);

@@ -63,9 +63,10 @@ bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts) 
     return text_open(stream, path, LineEnds::keep_every_byte) && count_stream(stream, counts);
 }
 
-bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts) {
+bool count_opened_file(TextStream& stream, OpenedFile& file, std::uint64_t size,
+                       LineCounts& counts) {
     stream.wanted_block_bytes = counting_block_bytes;
-    text_start(stream, file, LineEnds::keep_every_byte);
+    text_start_sized(stream, file, LineEnds::keep_every_byte, size);
     return count_stream(stream, counts);
 }
 

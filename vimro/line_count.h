@@ -28,8 +28,10 @@ void add_counts(LineCounts& total, const LineCounts& counts);
 bool count_file_lines(const char* path, TextStream& stream, LineCounts& counts);
 
 // The same for a file opened already (on another thread, perhaps), which it
-// closes; false when it is a directory.
-bool count_opened_file(TextStream& stream, OpenedFile& file, LineCounts& counts);
+// closes; false when it is a directory. size is what its status gave: no byte
+// past it is read, nor is its end looked for once it is read.
+bool count_opened_file(TextStream& stream, OpenedFile& file, std::uint64_t size,
+                       LineCounts& counts);
 
 // A piece of a file cut for several threads: the lines that begin at byte
 // begin or later and before byte end (none: to the file's end), read by
