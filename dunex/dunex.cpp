@@ -12,7 +12,7 @@
 #include "platform/process.h"
 #include "platform/start_directory.h"
 #include "platform/std_output.h"
-#include "platform/walk_exclude.h"
+#include "platform/walk_rules.h"
 
 namespace dunex {
 
@@ -129,9 +129,9 @@ int dunex_main(int argc, char** argv) {
     ListingOptions options;
     take_layout_value(line, "--page", options.page_rows);
     take_layout_value(line, "--tabs", options.tab_width);
-    WalkExcludes excludes;
+    WalkRules rules;
     for (std::string_view pattern : option_values(line, "--exclude")) {
-        add_walk_exclude(excludes, pattern);
+        add_walk_exclude(rules, pattern);
     }
     // The design's own command line, as if the host's options had not been typed.
     int designed_argc = line.designed_argc;
@@ -146,10 +146,10 @@ int dunex_main(int argc, char** argv) {
     note_if_shifted(designed_argc, designed_argv, first_file_index, misplaced);
     ListingState state;  // every file's listing shares its stream and buffers
     for (int i = first_file_index; i < designed_argc; ++i) {
-        bool told = list_file_argument(designed_argv[i], options, state, &excludes);
+        bool told = list_file_argument(designed_argv[i], options, state, &rules);
         if (!told && !misplaced[static_cast<std::size_t>(i)]) note_no_match(designed_argv[i]);
     }
-    note_unmatched_excludes(excludes);
+    note_unmatched_excludes(rules);
     return 0;
 }
 

@@ -19,12 +19,11 @@ namespace {
 // The number of files listed.
 std::int64_t search_and_list(const std::string& drive, const std::string& directory,
                              const std::string& name_pattern, const ListingOptions& options,
-                             ListingState& state, WalkExcludes* excludes) {
+                             ListingState& state, WalkRules* rules) {
     Walk walk;
-    walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""});
+    walk_start(walk, drive + directory, name_pattern, WalkSpelling{"\\", ""}, rules);
     std::int64_t found = 0;
     while (walk_next(walk)) {
-        if (excludes != nullptr && skip_if_excluded(*excludes, walk)) continue;
         if (walk.event != WalkEvent::file_found) continue;
         ++found;
         write_file_header(*walk.directory_text, walk.record->name);
@@ -68,14 +67,14 @@ PathParts split_path(std::string_view argument) {
 }
 
 bool list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state, WalkExcludes* excludes) {
+                        ListingState& state, WalkRules* rules) {
     PathParts parts = split_path(argument);
     std::string name_pattern = "\\" + parts.name + "." + parts.extension;
     // A start directory that is not there is the host's problem, told on
     // standard error; the search then finds nothing, as designed.
     bool start_exists = check_start_directory(parts.drive + parts.directory + name_pattern);
     std::int64_t found =
-        search_and_list(parts.drive, parts.directory, name_pattern, options, state, excludes);
+        search_and_list(parts.drive, parts.directory, name_pattern, options, state, rules);
     return !start_exists || found > 0;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dunex/numbered_display.h"
-#include "platform/walk_exclude.h"
+#include "platform/walk_rules.h"
 
 namespace dunex {
 
@@ -26,10 +26,11 @@ struct PathParts {
 // follows the last dot of the last component.
 PathParts split_path(std::string_view argument);
 
-// With excludes, an excluded directory below the argument's is not entered.
+// With rules, the walk keeps them: an excluded directory below the argument's
+// is not entered, nor one deeper than they allow.
 // False when the search found no file although its start directory is there
 // (a missing one is told of here): the caller says so, or knows better why.
 bool list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state, WalkExcludes* excludes = nullptr);
+                        ListingState& state, WalkRules* rules = nullptr);
 
 }  // namespace dunex

@@ -22,7 +22,7 @@
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "platform/text_stream.h"
-#include "platform/walk_exclude.h"
+#include "platform/walk_rules.h"
 #include "platform/wildcard.h"
 #include "tests/remove_tree.h"
 #include "vimro/file_collection.h"
@@ -141,7 +141,7 @@ void check_vimro(const Tree& tree) {
     heap_release_all();
     {
         vimro::FileList list;
-        WalkExcludes none;
+        WalkRules none;
         if (!vimro::start_file_list(list) ||
             !vimro::collect_pattern_files({"*.*", "?*.*", ".\\*.*"}, none, list)) {
             std::abort();
@@ -152,7 +152,7 @@ void check_vimro(const Tree& tree) {
     if (tree.exclude.empty()) return;
     {
         vimro::FileList list;
-        WalkExcludes excludes;
+        WalkRules excludes;
         add_walk_exclude(excludes, tree.exclude);
         if (!vimro::start_file_list(list) ||
             !vimro::collect_pattern_files({"*.*"}, excludes, list)) {

@@ -211,6 +211,33 @@ void set_read_ahead(bool on) {
     set_listings_ahead(on && readers.wanted > 0 && !address_space_limited());
 }
 
+void set_read_ahead_rules(std::vector<std::string> excluded_names,
+                          std::vector<std::string> excluded_directories, long max_depth) {
+    AheadRules rules;
+    rules.excluded_names = std::move(excluded_names);
+    rules.excluded_directories = std::move(excluded_directories);
+    rules.max_depth = max_depth;
+    set_listings_ahead_rules(std::move(rules));
+}
+
+bool directory_identity_of_path(std::string_view path, std::string& identity) {
+    ParsedPath parsed = parse_dos_path(path);
+    int parent = -1;
+    std::size_t index = 0;
+    if (!parsed.valid || parsed.last.empty() ||
+        resolve_directories(parsed, parent) != Lookup::found ||
+        !find_listed_entry(parent, parsed.last, index) ||
+        entry_with_kind(parent, index).kind != EntryKind::directory) {
+        return false;
+    }
+    return host_entry_identity(parent, index, identity);
+}
+
+bool found_directory_identity(const TransferArea& area, std::string& identity) {
+    EntryPlace place = last_found_place(area);
+    return place.directory >= 0 && host_entry_identity(place.directory, place.index, identity);
+}
+
 bool find_next() {
     if (current_area == nullptr) return false;
     return deliver_next(*current_area);

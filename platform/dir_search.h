@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,9 +43,25 @@ bool find_next();
 // below the one it searches ahead, on threads of the platform's own, each a
 // subdirectory at a time, depth first and by name as a walk enters them,
 // where the host and its descriptors allow. For a walk that enters every
-// subdirectory: one that skips some leaves it off, so that nothing inside a
-// skipped directory is read.
+// subdirectory but those its rules leave out (set_read_ahead_rules), so that
+// nothing inside a directory left out is read.
 void set_read_ahead(bool on);
+
+// The walk's rules, for the listings read ahead from now on: subdirectories
+// whose names match one of excluded_names (DOS wildcards) or whose
+// identities (host_entry_identity) are among excluded_directories are not
+// entered, nor any deeper than max_depth below the start (negative: every
+// level).
+void set_read_ahead_rules(std::vector<std::string> excluded_names,
+                          std::vector<std::string> excluded_directories, long max_depth);
+
+// The identity of the one directory that a DOS path names, resolved as the
+// directories of a path to search in are: the directories above it are
+// read, the named one neither opened nor read. False when it names none.
+bool directory_identity_of_path(std::string_view path, std::string& identity);
+
+// The identity of the directory that the area's search returned last.
+bool found_directory_identity(const TransferArea& area, std::string& identity);
 
 // Where the entry that the area's search returned last stands among the
 // directories the run has met: two searches that return the same host entry,

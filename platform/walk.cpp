@@ -1,6 +1,7 @@
 #include "platform/walk.h"
 
 #include "platform/host/host_report.h"
+#include "platform/walk_rules.h"
 
 namespace {
 
@@ -69,8 +70,10 @@ bool tell_problem(Walk& walk) {
 }  // namespace
 
 void walk_start(Walk& walk, std::string_view directory_text, std::string_view file_pattern,
-                WalkSpelling spelling) {
+                WalkSpelling spelling, WalkRules* rules) {
     walk.spelling = spelling;
+    walk.rules = rules;
+    start_walk_rules(rules);
     walk.file_pattern.assign(file_pattern);
     walk.levels.clear();
     walk.problems.clear();
@@ -102,7 +105,9 @@ bool walk_next(Walk& walk) {
             level.pass = WalkPass::first_directory;
         } else if (!found) {
             walk.levels.pop_back();
-        } else if (is_subdirectory(level.area.record)) {
+        } else if (is_subdirectory(level.area.record) &&
+                   (walk.rules == nullptr ||
+                    rules_enter(*walk.rules, level.area, walk.levels.size()))) {
             enter(walk, level, level.area.record.name);
         }
     }

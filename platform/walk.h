@@ -3,6 +3,8 @@
 // subdirectory at once and walks it to its end before the pass goes on. Its
 // own stack, one level per directory, so no recursion follows the tree's depth;
 // each level's transfer area is made current before each of its searches.
+// The walk's rules (walk_rules.h), given at its start, leave directories out
+// where it reads the listing that holds them: it is never told of them.
 // A caller told of a directory may skip it whole, as fts's FTS_SKIP does, and
 // the host problems a search meets come to it in band, as fts's FTS_DNR: a
 // directory that cannot be read, a name no DOS path can carry. Each is still
@@ -36,10 +38,13 @@ struct WalkLevel {
 
 enum class WalkEvent { directory_entered, file_found, host_problem };
 
+struct WalkRules;
+
 struct Walk {
     WalkSpelling spelling;
     std::string file_pattern;      // appended to a directory text as it stands
     std::deque<WalkLevel> levels;  // a deque: a level's transfer area never moves
+    WalkRules* rules = nullptr;    // none: every subdirectory is entered
     // After each step: what it met, and the directory text of the level it is in.
     WalkEvent event = WalkEvent::directory_entered;
     const std::string* directory_text = nullptr;
@@ -53,8 +58,10 @@ struct Walk {
     bool found = false;
 };
 
+// With rules, they hold for the whole walk; the excludes they match are
+// marked in them.
 void walk_start(Walk& walk, std::string_view directory_text, std::string_view file_pattern,
-                WalkSpelling spelling);
+                WalkSpelling spelling, WalkRules* rules = nullptr);
 
 // The next directory entered (before its files), file found or problem met;
 // false at the end. A directory that cannot be read is told as a problem of

@@ -100,6 +100,29 @@ TEST(ExcludedDirectories, ListAsIfTheTreeNeverHeldThem) {
     }
 }
 
+// A path names the one directory it resolves to: its twin, whose name differs
+// only in case, is another directory and is walked.
+TEST(ExcludedDirectories, APathLeavesItsCaseTwinIn) {
+    SKIP_UNLESS_POSIX("names that differ only in case");
+    TempTree tree;
+    tree.write("SUB/A.ASM", "\tnop\n");
+    tree.write("sub/B.ASM", "\tnop\n\tnop\n");
+    RunResult vimro = run_in(tree.root(), VIMRO_PATH, {"--json", "--exclude", ".\\sub", "*.ASM"});
+    EXPECT_EQ(vimro.status, 0);
+    EXPECT_EQ(vimro.err, "");
+    EXPECT_NE(vimro.out.find("./SUB/"), std::string::npos) << vimro.out;
+    EXPECT_EQ(vimro.out.find("./sub/"), std::string::npos) << vimro.out;
+    tree.remove("sub/B.ASM");
+    tree.remove("sub");
+    EXPECT_EQ(vimro.out, run_in(tree.root(), VIMRO_PATH, {"--json", "*.ASM"}).out);
+    tree.write("sub/B.ASM", "\tnop\n\tnop\n");
+    RunResult twin = run_in(tree.root(), DUNEX_PATH, {"--exclude", "./sub", "*.ASM"});
+    EXPECT_EQ(twin.status, 0);
+    EXPECT_EQ(twin.err, "");
+    EXPECT_NE(twin.out.find("A.ASM"), std::string::npos) << twin.out;
+    EXPECT_EQ(twin.out.find("B.ASM"), std::string::npos) << twin.out;
+}
+
 // The start directory is never excluded; an exclude that matches no directory
 // of the run is noted, and changes nothing else.
 TEST(ExcludedDirectories, TheStartStaysAndAnExcludeThatMatchesNothingIsNoted) {

@@ -290,6 +290,8 @@ const Program programs[] = {
     {"vimro", VIMRO_PATH, {"--csv", "*.ASM"}, true},
     {"vimro", VIMRO_PATH, {"--csv", "--exclude", "OBJ", "*.ASM"}, false},
     {"vimro", VIMRO_PATH, {"--csv", "--exclude", "OBJ", "*.ASM"}, true},
+    // A path and a name whose directories the changes reach, read ahead.
+    {"vimro", VIMRO_PATH, {"--csv", "--exclude", "D04\\S1", "--exclude", "OBJ", "*.ASM"}, false},
     {"dunex", DUNEX_PATH, {"F*.ASM"}, false},
     {"dunex", DUNEX_PATH, {"F*.ASM"}, true},
 };

@@ -9,7 +9,7 @@
 #include "platform/heap.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
-#include "platform/walk_exclude.h"
+#include "platform/walk_rules.h"
 #include "tests/temp_tree.h"
 #include "vimro/file_collection.h"
 #include "vimro/line_report.h"
@@ -36,7 +36,7 @@ Report report_of(const std::vector<std::string_view>& patterns, bool as_found) {
     {
         FileList list;
         EXPECT_TRUE(start_file_list(list));
-        WalkExcludes excludes;
+        WalkRules excludes;
         FileCounting counting;
         start_counting(counting);
         EXPECT_TRUE(collect_pattern_files(patterns, excludes, list, nullptr,

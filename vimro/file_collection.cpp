@@ -47,7 +47,7 @@ ArgumentSplit split_argument(std::string_view argument) {
 bool collect_files(std::string_view dir_text, std::string_view file_pattern, FileList& list,
                    const CollectionRun& run) {
     Walk walk;
-    walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"});
+    walk_start(walk, dir_text, file_pattern, WalkSpelling{"", "\\"}, run.rules);
     const char* dir = nullptr;
     while (walk_next(walk)) {
         if (walk.event == WalkEvent::host_problem) {
@@ -56,7 +56,6 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
         }
         if (walk.event == WalkEvent::directory_entered) {
             if (run.counting != nullptr) end_found_directory(*run.counting);
-            if (run.excludes != nullptr && skip_if_excluded(*run.excludes, walk)) continue;
             dir = keep_dir_text(*walk.directory_text);
             if (dir == nullptr) return false;
             continue;
@@ -75,12 +74,12 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
     return true;
 }
 
-bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkRules& rules,
                            FileList& list, std::vector<HostProblem>* problems,
                            FileCounting* counting, std::vector<bool>* matched) {
     // One pattern cannot meet a file twice: the walk enters each directory once.
     FoundPlaces places;
-    CollectionRun run{patterns.size() > 1 ? &places : nullptr, &excludes, problems, counting};
+    CollectionRun run{patterns.size() > 1 ? &places : nullptr, &rules, problems, counting};
     if (matched != nullptr) matched->assign(patterns.size(), false);
     for (std::size_t k = 0; k < patterns.size(); ++k) {
         ArgumentSplit split = split_argument(patterns[k]);

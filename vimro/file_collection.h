@@ -11,7 +11,7 @@
 #include "platform/dir_search.h"
 #include "platform/heap.h"
 #include "platform/host/host_problem.h"
-#include "platform/walk_exclude.h"
+#include "platform/walk_rules.h"
 #include "vimro/counted_files.h"
 #include "vimro/file_list.h"
 
@@ -35,7 +35,7 @@ using FoundPlaces = std::set<EntryPlace, std::less<>, HeapAllocator<EntryPlace>>
 // What the walks of one run share; each part is left out when null.
 struct CollectionRun {
     FoundPlaces* found = nullptr;
-    WalkExcludes* excludes = nullptr;
+    WalkRules* rules = nullptr;
     std::vector<HostProblem>* problems = nullptr;
     FileCounting* counting = nullptr;  // counts each file as it is found
     bool* matched = nullptr;           // set when the walk meets a matching file
@@ -44,7 +44,8 @@ struct CollectionRun {
 // Collects the files of dir_text (empty or ending in a separator) matching
 // file_pattern, then walks each subdirectory, depth first. With run.found, a
 // file already in it is passed over, so it keeps the place it has in the list;
-// with run.excludes, an excluded directory below dir_text is not entered; the
+// with run.rules, the walk keeps them (an excluded directory below dir_text is
+// not entered, nor one deeper than they allow); the
 // host problems the walk meets (each also on standard error) are added to
 // run.problems when given; with run.counting, each file collected is handed
 // to it as the walk finds it. False when memory runs out.
@@ -55,7 +56,7 @@ bool collect_files(std::string_view dir_text, std::string_view file_pattern, Fil
 // list: a file that two patterns find is collected by the first alone. With
 // matched, each pattern's place tells whether its walk met a matching file,
 // also one that an earlier pattern collected. False when memory runs out.
-bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkExcludes& excludes,
+bool collect_pattern_files(const std::vector<std::string_view>& patterns, WalkRules& rules,
                            FileList& list, std::vector<HostProblem>* problems = nullptr,
                            FileCounting* counting = nullptr, std::vector<bool>* matched = nullptr);
 

@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "platform/start_directory.h"
 #include "platform/std_output.h"
-#include "platform/walk_exclude.h"
+#include "platform/walk_rules.h"
 #include "vimro/file_collection.h"
 #include "vimro/file_list.h"
 #include "vimro/line_report.h"
@@ -132,9 +132,9 @@ int vimro_main(int argc, char** argv) {
     set_output_form(output_form_given(line));
     // --json or --csv: the same report for programs; the last one given counts.
     ReportForm form = report_form_named(last_given(line, {"--json", "--csv"}));
-    WalkExcludes excludes;
+    WalkRules rules;
     for (std::string_view pattern : option_values(line, "--exclude")) {
-        add_walk_exclude(excludes, pattern);
+        add_walk_exclude(rules, pattern);
     }
     if (line.designed_argc < 2) {
         show_usage();
@@ -158,15 +158,15 @@ int vimro_main(int argc, char** argv) {
             check_start_directory(split.dir_text + split.file_pattern, &walk_problems));
     }
     if (form == ReportForm::designed) write_line(collecting);
-    // A directory left out is never read, not even ahead.
-    set_read_ahead(excludes.excludes.empty());
+    // The walk's rules hold for the listings read ahead too.
+    set_read_ahead(true);
     FileCounting counting;
     start_counting(counting);
     std::vector<bool> matched;
-    if (!collect_pattern_files(patterns, excludes, list, &walk_problems, &counting, &matched)) {
+    if (!collect_pattern_files(patterns, rules, list, &walk_problems, &counting, &matched)) {
         end_out_of_memory();
     }
-    note_unmatched_excludes(excludes);
+    note_unmatched_excludes(rules);
     // Each pattern whose directory is there and whose searches found no file,
     // also one whose files another pattern found first.
     for (std::size_t k = 0; k < patterns.size(); ++k) {

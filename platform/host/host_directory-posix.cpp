@@ -371,6 +371,18 @@ bool host_directory_identity(int directory, std::string& identity) {
     return true;
 }
 
+bool host_entry_identity(int directory, std::size_t index, std::string& identity) {
+    std::vector<ListedEntry>* entries = directory_listing(directory);
+    int fd = directory_fd(directory);
+    struct stat status;
+    if (entries == nullptr || index >= entries->size() || fd < 0 ||
+        fstatat(fd, (*entries)[index].record.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    identity = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    return true;
+}
+
 void forget_host_directories() {
     forget_listings_ahead();
     open_directories.close_all();

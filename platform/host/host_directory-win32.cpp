@@ -218,6 +218,22 @@ bool host_directory_identity(int directory, std::string& identity) {
     return true;
 }
 
+bool host_entry_identity(int directory, std::size_t index, std::string& identity) {
+    std::wstring path = wide_directory_path(child_directory(directory, index, false));
+    HANDLE entry = CreateFileW(
+        long_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    bool known = GetFileInformationByHandle(entry, &information) != 0;
+    CloseHandle(entry);
+    if (!known) return false;
+    identity = std::to_string(information.dwVolumeSerialNumber) + ":" +
+               std::to_string((std::uint64_t{information.nFileIndexHigh} << 32) |
+                              information.nFileIndexLow);
+    return true;
+}
+
 void forget_host_directories() {
     wide_paths.reset();
     tops.clear();

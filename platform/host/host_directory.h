@@ -68,6 +68,11 @@ void forget_host_directories();
 // however its path was spelled: the device and inode on POSIX, the full path
 // without regard to case on Windows. False when the host cannot tell.
 bool host_directory_identity(int directory, std::string& identity);
+// The identity of the entry at index of directory's listing, asked of the
+// host without following a link or opening the entry for reading: the
+// device and inode on POSIX, the volume serial number and file index on
+// Windows. False when the host cannot tell.
+bool host_entry_identity(int directory, std::size_t index, std::string& identity);
 // Between the components of a host path as shown.
 extern const char host_separator;
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/host/directory_entries.h"
 #include "platform/host/listings_ahead.h"
 #include "platform/test_seams.h"
+#include "platform/wildcard.h"
 
 namespace {
 
@@ -64,23 +66,45 @@ struct ReadAhead {
     std::size_t copies = 0;   // under the lock
     std::size_t taken = 0;
     bool stopping = false;
+    // Set before the readers start, read by them without the lock.
+    AheadRules rules;
     ~ReadAhead();
 };
 
 ReadAhead ahead;
 
+// A subdirectory the walk enters, as far as its name tells.
 bool is_entered(const ListedEntry& entry) {
-    return entry.kind == EntryKind::directory && entry.record.name[0] != '.';
+    if (entry.kind != EntryKind::directory || entry.record.name[0] == '.') return false;
+    for (const std::string& pattern : ahead.rules.excluded_names) {
+        if (dos_match(pattern, entry.record.name)) return false;
+    }
+    return true;
+}
+
+// Whether the walk enters the directories depth levels below the start.
+bool is_within_depth(std::size_t depth) {
+    return ahead.rules.max_depth < 0 || depth <= static_cast<std::size_t>(ahead.rules.max_depth);
+}
+
+// A directory that a path exclude names, asked without opening it.
+bool is_excluded_directory(int parent_fd, const std::string& name) {
+    if (ahead.rules.excluded_directories.empty()) return false;
+    struct stat status;
+    if (fstatat(parent_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    std::string identity = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    const std::vector<std::string>& excluded = ahead.rules.excluded_directories;
+    return std::find(excluded.begin(), excluded.end(), identity) != excluded.end();
 }
 
 // The listing as the walking thread would read it, and the subdirectories
-// the walk enters, in its order.
-bool read_listing(int fd, std::vector<ListedEntry>& entries,
+// the walk enters, in its order: none below the depth it enters.
+bool read_listing(int fd, bool deeper, std::vector<ListedEntry>& entries,
                   std::vector<std::string>& subdirectories) {
     if (read_directory_entries(fd, entries) != 0) return false;
     sort_listing(entries);
     for (const ListedEntry& entry : entries) {
-        if (is_entered(entry)) subdirectories.push_back(entry.record.name);
+        if (deeper && is_entered(entry)) subdirectories.push_back(entry.record.name);
     }
     return true;
 }
@@ -101,11 +125,15 @@ void read_directory(Subtree& subtree, std::vector<Frame>& frames, int parent_fd,
     listing.name = name;
     std::vector<std::string> subdirectories;
     int fd = -1;
-    if (frames.size() < most_depth) {
+    // A directory left out by the walk's rules is published unread: the walk
+    // passes over it.
+    if (frames.size() < most_depth && !is_excluded_directory(parent_fd, name)) {
         seam_listing_ahead_open(name);
         fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     }
-    if (fd >= 0 && !read_listing(fd, listing.entries, subdirectories)) {
+    // The subtree's top is one level below the start.
+    bool deeper = is_within_depth(frames.size() + 2);
+    if (fd >= 0 && !read_listing(fd, deeper, listing.entries, subdirectories)) {
         close(fd);
         fd = -1;
         listing.entries.clear();
@@ -250,6 +278,11 @@ std::size_t find_listing(Subtree& subtree, std::size_t parent, const std::string
 
 }  // namespace
 
+void set_listings_ahead_rules(AheadRules rules) {
+    std::lock_guard<std::mutex> hold(ahead.lock);
+    if (!ahead.running) ahead.rules = std::move(rules);
+}
+
 void set_listings_ahead(bool on) { ahead.wanted = on && open_files_limit() >= fewest_descriptors; }
 
 bool start_listings_ahead(int directory) {
@@ -263,7 +296,8 @@ bool start_listings_ahead(int directory) {
     ahead.start_fd = copy;
     ahead.running = true;
     for (const ListedEntry& entry : directory_node(directory).entries) {
-        if (is_entered(entry)) ahead.subtrees.emplace_back().name = entry.record.name;
+        if (is_within_depth(1) && is_entered(entry))
+            ahead.subtrees.emplace_back().name = entry.record.name;
     }
     ahead.work.notify_all();
     return true;

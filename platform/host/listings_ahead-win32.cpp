@@ -1,6 +1,8 @@
 #include "platform/host/listings_ahead.h"
 
 // Windows lists a directory by its path in one search: nothing to read ahead.
+void set_listings_ahead_rules(AheadRules) {}
+
 void set_listings_ahead(bool) {}
 
 bool start_listings_ahead(int) { return false; }

@@ -18,12 +18,35 @@
 // it looked: its reader publishes next or ends it. Readers wait on `work`
 // only while no subtree waits to be started; stop_listings_ahead wakes them
 // to return.
+//
+// The walk's rules (AheadRules) are set before the readers start and hold
+// while they run, so the readers read them without the lock. A directory
+// they leave out is never opened, and adds no state: one excluded by its
+// name, or deeper than the walk goes, is no subtree and is left out of its
+// parent's subdirectories; one a path exclude names (by identity, asked of
+// the host without opening it) is published as not read, and the walk, which
+// leaves it out too and never asks for it, passes over it on its way to the
+// next listing it takes, as over any listing it does not enter.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/host/host_directory.h"
+
+// The walk's rules that the readers keep too: a subdirectory whose name
+// matches one of excluded_names (DOS wildcards), or whose host identity
+// (host_entry_identity) is one of excluded_directories, is not read, nor any
+// deeper than max_depth below the start (negative: every level).
+struct AheadRules {
+    std::vector<std::string> excluded_names;
+    std::vector<std::string> excluded_directories;
+    long max_depth = -1;
+};
+
+// Asked before the reading ahead starts; the rules hold until the next.
+void set_listings_ahead_rules(AheadRules rules);
 
 // Asked before the walk: on, the first search after it starts the reading
 // ahead below the directory it searches.
