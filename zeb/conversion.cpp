@@ -457,6 +457,20 @@ void finish_conversion(SourceConversion& state) {
     }
 }
 
+void restart_conversion(SourceConversion& state) {
+    state.result.converted.clear();
+    state.result.notes.clear();
+    state.result.first_name_line = 0;
+    state.line_base = 1;
+    state.comment_delimiter.clear();
+    state.placeholder_line = 0;
+    state.marked = false;
+    state.mark_line = 0;
+    state.bytes_after_mark = 0;
+    state.text_after_mark = false;
+    state.over_line = 0;
+}
+
 Conversion convert_source(std::string_view source, const LoadedTable& table) {
     SourceConversion state;
     start_conversion(state, table, judged_encoding(source));

@@ -99,5 +99,9 @@ void start_conversion(SourceConversion& state, const LoadedTable& table, SourceE
 bool convert_block(SourceConversion& state, std::string_view block);
 // After the last block: the refusal, when there is one, with its line.
 void finish_conversion(SourceConversion& state);
+// The same conversion again from the source's first block, with the
+// identifiers and the table it found: a second reading of the same blocks
+// gives the same text, and adds nothing, so that it needs no more memory.
+void restart_conversion(SourceConversion& state);
 
 }  // namespace zeb

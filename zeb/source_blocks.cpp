@@ -9,7 +9,19 @@ namespace zeb {
 void start_blocks(SourceBlocks& blocks, const SourceFile& file) {
     blocks = SourceBlocks{};
     blocks.file = &file;
-    blocks.buffer.resize(source_block_bytes());
+    blocks.block_bytes = source_block_bytes();
+    blocks.buffer.resize(blocks.block_bytes);
+}
+
+void restart_blocks(SourceBlocks& blocks) {
+    // The blocks of the first reading again: the buffer starts at its first
+    // size (within what it holds already) and grows where that one grew.
+    blocks.buffer.resize(blocks.block_bytes);
+    blocks.carried = 0;
+    blocks.carried_at = 0;
+    blocks.offset = 0;
+    blocks.ended = false;
+    blocks.failed = false;
 }
 
 bool next_block(SourceBlocks& blocks, std::string_view& block) {
@@ -102,7 +114,7 @@ bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding) {
 void read_first(FirstReading& reading, const SourceFile& source, SourceEncoding encoding,
                 const LoadedTable& table, std::string_view table_name) {
     start_conversion(reading.conversion, table, encoding);
-    SourceBlocks blocks;
+    SourceBlocks& blocks = reading.blocks;
     start_blocks(blocks, source);
     std::string_view block;
     while (next_block(blocks, block)) {

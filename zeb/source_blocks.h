@@ -18,15 +18,18 @@ namespace zeb {
 
 struct SourceBlocks {
     const SourceFile* file = nullptr;
-    std::string buffer;          // a block's size, more only for a longer line
-    std::size_t carried = 0;     // the bytes after the last block's last LF, kept at the front
-    std::size_t carried_at = 0;  // where they stand in the buffer
-    std::uint64_t offset = 0;    // the next read's
+    std::size_t block_bytes = 0;  // the size a reading starts with
+    std::string buffer;           // a block's size, more only for a longer line
+    std::size_t carried = 0;      // the bytes after the last block's last LF, kept at the front
+    std::size_t carried_at = 0;   // where they stand in the buffer
+    std::uint64_t offset = 0;     // the next read's
     bool ended = false;
     bool failed = false;  // a read failed, and was reported
 };
 
 void start_blocks(SourceBlocks& blocks, const SourceFile& file);
+// From the first block again, in the buffer as the last reading left it.
+void restart_blocks(SourceBlocks& blocks);
 
 // The next block: the bytes up to and with the last LF that the buffer holds,
 // or up to the end of the source; a line longer than the buffer grows it.
@@ -49,6 +52,7 @@ bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding);
 struct FirstReading {
     SourceConversion conversion;
     RoundTrip round_trip;
+    SourceBlocks blocks;
     std::vector<std::uint64_t> block_hashes;
     bool read = false;  // false when a read failed (reported)
 };

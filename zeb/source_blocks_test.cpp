@@ -162,24 +162,26 @@ Outcome blockwise(const Source& source, const SourceFile& file) {
     const zeb::Conversion& first = reading.conversion.result;
     if (!first.refusal.empty()) return Outcome{"", "", first.refusal, {}, 0};
     Outcome outcome{"", first.table, "", {}, first.first_name_line};
-    // The second reading, as ZEB writes it, with the notes of each block.
-    zeb::SourceConversion again;
-    zeb::start_conversion(again, table, encoding);
-    zeb::SourceBlocks blocks;
-    zeb::start_blocks(blocks, file);
+    // The second reading, as ZEB writes it, with the notes of each block:
+    // the same state from the start again, which adds no identifier.
+    const std::vector<std::string> last_notes =
+        zeb::noted_differences(reading.round_trip, reading.conversion);
+    const std::size_t names = reading.conversion.names.size();
+    zeb::restart_conversion(reading.conversion);
+    zeb::restart_blocks(reading.blocks);
     std::string_view block;
     std::size_t count = 0;
-    while (zeb::next_block(blocks, block)) {
+    while (zeb::next_block(reading.blocks, block)) {
         EXPECT_EQ(zeb::block_hash(block), reading.block_hashes.at(count++));
-        zeb::convert_block(again, block);
-        outcome.converted += again.result.converted;
-        for (const std::string& note : again.result.notes) outcome.notes.push_back(note);
+        zeb::convert_block(reading.conversion, block);
+        outcome.converted += first.converted;
+        for (const std::string& note : first.notes) outcome.notes.push_back(note);
     }
-    for (std::string& note : zeb::noted_differences(reading.round_trip, reading.conversion)) {
-        outcome.notes.push_back(note);
-    }
+    outcome.notes.insert(outcome.notes.end(), last_notes.begin(), last_notes.end());
     EXPECT_EQ(count, reading.block_hashes.size());
-    EXPECT_EQ(again.result.table, first.table);
+    EXPECT_EQ(first.table, outcome.table);
+    EXPECT_EQ(reading.conversion.names.size(), names);
+    EXPECT_EQ(zeb::noted_differences(reading.round_trip, reading.conversion), last_notes);
     return outcome;
 }
 

@@ -101,11 +101,9 @@ bool unchanged(const SourceFile& source, const SourceIdentity& before, bool& sam
 // notes) once its hash is the first reading's, so that a source changed
 // between the readings stops the converted text before its first changed
 // block.
-int write_converted(const SourceFile& source, const FirstReading& first, const LoadedTable& table) {
-    SourceConversion conversion;
-    start_conversion(conversion, table, first.conversion.result.encoding);
-    SourceBlocks blocks;
-    start_blocks(blocks, source);
+int write_converted(FirstReading& first, const std::vector<std::string>& last_notes) {
+    SourceConversion& conversion = first.conversion;
+    SourceBlocks& blocks = first.blocks;
     std::string_view block;
     std::size_t count = 0;
     bool same = true;
@@ -124,9 +122,7 @@ int write_converted(const SourceFile& source, const FirstReading& first, const L
             "the source changed between ZEB's two readings of it: the table is extended and "
             "valid, the converted text is cut short; run ZEB again");
     }
-    for (const std::string& note : noted_differences(first.round_trip, first.conversion)) {
-        write_note(note);
-    }
+    for (const std::string& note : last_notes) write_note(note);
     return 0;
 }
 
@@ -150,12 +146,18 @@ int convert_with_table(const SourceFile& source, SourceEncoding encoding,
             "the source is UTF-8: its identifiers are read as UTF-8, and the table is UTF-8");
     }
     // The notes of each block come with its second reading, so that none is
-    // held; those on the whole source after the last.
+    // held; those on the whole source after the last. What the second
+    // reading needs is there before the table is written: it allocates no
+    // more (the same blocks again, every identifier known).
+    const std::vector<std::string> last_notes =
+        noted_differences(first.round_trip, first.conversion);
+    restart_conversion(first.conversion);
+    restart_blocks(first.blocks);
     if (!write_table_if_added(update, conversion.table,
                               conversion.record_count > table.record_count)) {
         return 1;
     }
-    return write_converted(source, first, table);
+    return write_converted(first, last_notes);
 }
 
 // The source is read in blocks, twice: once to find every refusal before
