@@ -34,14 +34,16 @@ bool holds_non_ascii(std::string_view text) {
 }
 
 // One block of a source conversion: the block's bytes up to the end-of-file
-// mark, and the state that goes on to the next block.
+// mark, and the state that goes on to the next block. What stays as it is
+// goes to the converted text in one piece with the next replacement.
 struct Converter {
     std::string_view source;
     SourceConversion& state;
     Conversion& result;
     std::size_t at = 0;
     SourceEncoding encoding = SourceEncoding::shift_jis;
-    int line_ends = 0;  // the LFs copied so far
+    int line_ends = 0;       // the LFs copied so far
+    std::size_t copied = 0;  // the source is in the converted text up to here
 
     int line_at(std::size_t offset) const { return state.line_base + line_of(source, offset) - 1; }
 };
@@ -66,7 +68,6 @@ std::size_t line_end(std::string_view text, std::size_t at) {
 
 void copy_comment(Converter& c) {
     std::size_t end = line_end(c.source, c.at);
-    c.result.converted.append(c.source.substr(c.at, end - c.at));
     c.at = end;
 }
 
@@ -124,7 +125,6 @@ void copy_string(Converter& c) {
         if (at == std::string_view::npos) at = end;
     }
     if (at < end) ++at;  // the closing quote
-    c.result.converted.append(c.source.substr(c.at, at - c.at));
     c.at = at;
 }
 
@@ -149,7 +149,9 @@ bool copy_comment_block(Converter& c) {
     constexpr std::string_view directive = "COMMENT";
     std::string_view s = c.source;
     std::size_t at = s.find_first_not_of(" \t", c.at);
-    if (at == std::string_view::npos || s.size() - at <= directive.size() ||
+    // Most lines start otherwise: told by their first letter alone.
+    if (at == std::string_view::npos || (s[at] | 0x20) != 'c' ||
+        s.size() - at <= directive.size() ||
         !names_equal_ignoring_case(s.substr(at, directive.size()), directive)) {
         return false;
     }
@@ -165,7 +167,6 @@ bool copy_comment_block(Converter& c) {
         end = s.size();
     }
     c.line_ends += static_cast<int>(std::count(s.begin() + c.at, s.begin() + end, '\n'));
-    c.result.converted.append(s.substr(c.at, end - c.at));
     c.at = end;
     return true;
 }
@@ -180,7 +181,6 @@ void copy_rest_of_comment_block(Converter& c) {
         c.state.comment_delimiter.clear();
     }
     c.line_ends += static_cast<int>(std::count(c.source.begin(), c.source.begin() + end, '\n'));
-    c.result.converted.append(c.source.substr(0, end));
     c.at = end;
 }
 
@@ -244,31 +244,27 @@ void convert_run(Converter& c) {
         c.at += next.bytes;
     }
     std::string_view run = c.source.substr(start, c.at - start);
-    if (!has_non_ascii) {
-        c.result.converted.append(run);
-        return;
-    }
+    if (!has_non_ascii) return;
     if (c.result.first_name_line == 0) c.result.first_name_line = c.line_at(start);
     // Leading @ are the assemblers' marks of local labels (TASM's @@, nasm's
     // ..@): they stay in front of the placeholder, so that the label stays local.
     std::size_t prefix = run.find_first_not_of('@');
-    c.result.converted.append(run.substr(0, prefix));
+    c.result.converted.append(c.source.substr(c.copied, start + prefix - c.copied));
     c.at = start;  // the line number of a refusal is the run's
     replace_identifier(c, run.substr(prefix));
     c.at = start + run.size();
+    c.copied = c.at;
 }
 
 // Bytes that start nothing (blanks, operators, line ends) go over in one
 // piece, up to the start of a line, where a COMMENT block may begin.
 void copy_others(Converter& c) {
-    std::size_t start = c.at;
     while (c.at < c.source.size() && byte_kind(c.source[c.at], c.encoding) == ByteKind::other) {
         if (c.source[c.at++] == '\n') {
             ++c.line_ends;
             break;
         }
     }
-    c.result.converted.append(c.source.substr(start, c.at - start));
 }
 
 Conversion& refused(Conversion& result) {
@@ -420,13 +416,13 @@ bool convert_block(SourceConversion& state, std::string_view block) {
                 if (next.identifier) {
                     convert_run(c);
                 } else {
-                    result.converted.append(source.substr(c.at, next.bytes));
                     c.at += next.bytes;
                 }
                 break;
             }
         }
     }
+    result.converted.append(source.substr(c.copied));
     state.convertible_bytes = result.converted.size();
     result.converted.append(block.substr(source.size()));
     // The LFs of the block: those the conversion copied, and those after the
