@@ -46,12 +46,9 @@ def measure(ours, peer, rounds):
     return statistics.median(times[0]), statistics.median(times[1]), min(ratios), max(ratios)
 
 
-def main():
-    bin_dir, corpus = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 11
-    only = sys.argv[4] if len(sys.argv) > 4 else ""
-    usable = sorted(os.sched_getaffinity(0))
-    one = {usable[0]}
+def floor_rows(bin_dir, corpus, one):
+    """The rows of the floor and peer corpora (generate.py --floor and the
+    peers)."""
     vimro, dunex, moxi = (os.path.join(bin_dir, name) for name in ("vimro", "dunex", "MOXI"))
     tree = os.path.join(corpus, "floor-tree")
     text = os.path.join(corpus, "floor-text")
@@ -77,7 +74,7 @@ def main():
     three = ["*.ASM", "F*.ASM", "?0*.ASM"]
     asm = os.path.join(corpus, "floor-asm")
     paper = ["--page", "60", "--tabs", "8", "-L80", "BIG.ASM"]
-    rows = [
+    return [
         # Both on the same CPU, so that what else runs there weighs on both.
         ("vimro, one thread, vs `find -exec cat`", "1.30x", 1.05,
          ([vimro, "*.ASM"], tree, one), (find_cat, tree, one)),
@@ -131,6 +128,42 @@ def main():
         ("vimro 3 patterns / 1 pattern, one thread", "(new)", 1.20,
          ([vimro] + three, tree, one), ([vimro, "*.ASM"], tree, one)),
     ]
+
+
+def zeb_rows(bin_dir, corpus, one, two):
+    """ZEB against iconv on the kanji sources that generate.py --zeb makes
+    (zeb-100 and zeb-1000, or what is there), from a file and through a pipe,
+    on one CPU and on two: ZEB reads its source twice, iconv once."""
+    zeb = os.path.join(bin_dir, "ZEB")
+    iconv = "iconv -f CP932 -t UTF-8"
+    rows = []
+    made = sorted(int(d[len("zeb-"):]) for d in os.listdir(corpus) if d.startswith("zeb-"))
+    for megabytes in made:
+        directory = os.path.join(corpus, "zeb-%d" % megabytes)
+        target = 1.3
+        size = "1 GB" if megabytes == 1000 else "%d MB" % megabytes
+        for cpus, on in ((one, "one CPU"), (two, "two CPUs")):
+            # The build that read the source whole, on the issue's figures.
+            before = {100: "1.72x", 1000: "2.06x"}.get(megabytes, "")
+            rows.append((f"ZEB, {on}, vs `{iconv}`, {size}", before, target,
+                         (f"{zeb} T.TXT <source.asm >/dev/null", directory, cpus),
+                         (f"{iconv} <source.asm >/dev/null", directory, cpus)))
+            rows.append((f"ZEB, {on}, vs `{iconv}`, {size} through a pipe", "(new)", target,
+                         (f"cat source.asm | {zeb} P.TXT >/dev/null", directory, cpus),
+                         (f"cat source.asm | {iconv} >/dev/null", directory, cpus)))
+    return rows
+
+
+def main():
+    bin_dir, corpus = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 11
+    only = sys.argv[4] if len(sys.argv) > 4 else ""
+    usable = sorted(os.sched_getaffinity(0))
+    one = {usable[0]}
+    two = set(usable[:2])
+    rows = zeb_rows(bin_dir, corpus, one, two)
+    if os.path.isdir(os.path.join(corpus, "floor-tree")):
+        rows += floor_rows(bin_dir, corpus, one)
     rows = [row for row in rows if only in row[0]]
     print(f"Machine: {os.cpu_count()} cores, this run may use {len(usable)}; "
           f"medians of {rounds} interleaved rounds")
