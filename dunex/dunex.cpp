@@ -19,8 +19,8 @@ namespace dunex {
 namespace {
 
 const char help_text[] =
-    "Usage: dunex [--page N] [--tabs N] [--exclude DIRECTORY]... [--utf8 | --sjis] [--]\n"
-    "             [-N] [-LN] [-G] PATTERN...\n"
+    "Usage: dunex [--page N] [--tabs N] [--exclude DIRECTORY]... [--max-depth N]\n"
+    "             [--utf8 | --sjis] [--] [-N] [-LN] [-G] PATTERN...\n"
     "Lists every file that matches each PATTERN in its directory and in all\n"
     "directories below it, each after a form feed and a header line, every line\n"
     "with its number in front.\n"
@@ -46,6 +46,10 @@ const char help_text[] =
     "             do not enter a directory of that name, at any level below a\n"
     "             pattern's own; DOS wildcards (OBJ, BACKUP*.*), or a DOS path\n"
     "             for one directory (SRC\\OLD); repeatable\n"
+    "  --max-depth N\n"
+    "             enter at most N levels of directories below a pattern's own\n"
+    "             (0: that directory alone, as find -maxdepth 1); an --exclude\n"
+    "             path deeper than that matches no directory\n"
     "  --utf8     write the listing in UTF-8 with the host's line ends\n"
     "  --sjis     write the listing in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit (also -h, -? or /? alone)\n"
@@ -61,7 +65,8 @@ const char help_text[] =
 
 constexpr HostOption host_options[] = {{"--page", OptionValue::number},
                                        {"--tabs", OptionValue::number},
-                                       {"--exclude", OptionValue::name},
+                                       exclude_option,
+                                       max_depth_option,
                                        utf8_option,
                                        sjis_option};
 
@@ -129,10 +134,7 @@ int dunex_main(int argc, char** argv) {
     ListingOptions options;
     take_layout_value(line, "--page", options.page_rows);
     take_layout_value(line, "--tabs", options.tab_width);
-    WalkRules rules;
-    for (std::string_view pattern : option_values(line, "--exclude")) {
-        add_walk_exclude(rules, pattern);
-    }
+    WalkRules rules = walk_rules_given(line);
     // The design's own command line, as if the host's options had not been typed.
     int designed_argc = line.designed_argc;
     char** designed_argv = line.designed_argv;

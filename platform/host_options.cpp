@@ -44,14 +44,14 @@ OptionWord split_option_word(std::string_view word) {
     return {word.substr(0, at), word.substr(at + 1), true};
 }
 
-bool is_option_number(std::string_view value) {
+bool is_option_number(std::string_view value, long long smallest) {
     if (value.empty() || value.size() > 10) return false;
     long long number = 0;
     for (char c : value) {
         if (c < '0' || c > '9') return false;
         number = number * 10 + (c - '0');
     }
-    return number >= 1 && number <= largest_option_number;
+    return number >= smallest && number <= largest_option_number;
 }
 
 // "program: --name: why" on standard error.
@@ -69,8 +69,13 @@ bool check_value(const HostOption& option, std::string_view value) {
         case OptionValue::none:
             return true;
         case OptionValue::number:
-            if (is_option_number(value)) return true;
+            if (is_option_number(value, 1)) return true;
             note_option_problem(option.name, quoted + " is not a number from 1 to " +
+                                                 std::to_string(largest_option_number));
+            return false;
+        case OptionValue::count:
+            if (is_option_number(value, 0)) return true;
+            note_option_problem(option.name, quoted + " is not a number from 0 to " +
                                                  std::to_string(largest_option_number));
             return false;
         case OptionValue::name:

@@ -15,6 +15,7 @@
 enum class OptionValue {
     none,    // a flag, which takes no value: --utf8
     number,  // a whole number from 1 to largest_option_number: --page 60
+    count,   // a whole number from 0 to largest_option_number: --max-depth 0
     name,    // any text but the empty one: --exclude OBJ
 };
 
@@ -54,7 +55,7 @@ struct HostCommandLine {
 // Any of them makes the command line invalid: the program ends with status 1.
 HostCommandLine scan_host_options(int argc, char** argv, std::span<const HostOption> options);
 
-// The value of an OptionValue::number option that the scan let through.
+// The value of an OptionValue::number or count option that the scan let through.
 long long option_number(std::string_view value);
 
 // For each designed argument, whether it is a host option of the program's

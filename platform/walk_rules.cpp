@@ -40,6 +40,16 @@ void add_walk_exclude(WalkRules& rules, std::string_view pattern) {
     rules.excludes.push_back(std::move(exclude));
 }
 
+WalkRules walk_rules_given(const HostCommandLine& line) {
+    WalkRules rules;
+    for (std::string_view pattern : option_values(line, exclude_option.name)) {
+        add_walk_exclude(rules, pattern);
+    }
+    std::vector<std::string_view> depths = option_values(line, max_depth_option.name);
+    if (!depths.empty()) rules.max_depth = static_cast<long>(option_number(depths.back()));
+    return rules;
+}
+
 void start_walk_rules(WalkRules* rules) {
     if (rules == nullptr) {
         set_read_ahead_rules({}, {}, every_level);

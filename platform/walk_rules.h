@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "platform/dir_search.h"
+#include "platform/host_options.h"
+
+// The host options that set the rules, for the programs' option lists.
+inline constexpr HostOption exclude_option{"--exclude", OptionValue::name};
+inline constexpr HostOption max_depth_option{"--max-depth", OptionValue::count};
 
 struct WalkExclude {
     std::string pattern;   // as given
@@ -32,6 +37,9 @@ struct WalkRules {
 };
 
 void add_walk_exclude(WalkRules& rules, std::string_view pattern);
+
+// The rules the command line gives: every --exclude, the last --max-depth.
+WalkRules walk_rules_given(const HostCommandLine& line);
 
 // At walk_start: the paths resolved to their directories, once a run, and the
 // rules (none when null) handed to the threads that read listings ahead.

@@ -25,8 +25,8 @@ const char collecting[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x92\x8a\x8f\x6f\x92\x86\x81\x45\x81\x45\x81\x45";
 
 const char help_text[] =
-    "Usage: vimro [--json | --csv] [--exclude DIRECTORY]... [--utf8 | --sjis] [--]\n"
-    "             PATTERN...\n"
+    "Usage: vimro [--json | --csv] [--exclude DIRECTORY]... [--max-depth N]\n"
+    "             [--utf8 | --sjis] [--] PATTERN...\n"
     "Counts the lines of assembler sources: every file that matches a PATTERN in\n"
     "its directory and in all directories below it gets a row with its total\n"
     "lines, statements, comment lines, statements with a comment and blank\n"
@@ -54,6 +54,10 @@ const char help_text[] =
     "             does not match BACKUP.OLD, as on DOS), or a DOS path for one\n"
     "             directory (SRC\\OLD); repeatable:\n"
     "             vimro --exclude OBJ --exclude 'BACKUP*.*' '*.ASM' '*.INC'\n"
+    "  --max-depth N\n"
+    "             enter at most N levels of directories below a pattern's own\n"
+    "             (0: that directory alone, as find -maxdepth 1); an --exclude\n"
+    "             path deeper than that matches no directory\n"
     "  --utf8     write the report in UTF-8 with the host's line ends\n"
     "  --sjis     write the report in Shift-JIS with CR LF line ends\n"
     "  --help     show this help and exit (also -h, -? or /? alone)\n"
@@ -64,8 +68,8 @@ const char help_text[] =
     "approximately where it lacks a character (a note says so); --utf8, --json\n"
     "and --csv show every name exactly. The manual page: man vimro\n";
 
-constexpr HostOption host_options[] = {
-    {"--json"}, {"--csv"}, {"--exclude", OptionValue::name}, utf8_option, sjis_option};
+constexpr HostOption host_options[] = {{"--json"},       {"--csv"},   exclude_option,
+                                       max_depth_option, utf8_option, sjis_option};
 
 // A name as the shell leaves it: no wildcard, no directory in front (a 0x5C
 // inside a character is none).
@@ -132,10 +136,7 @@ int vimro_main(int argc, char** argv) {
     set_output_form(output_form_given(line));
     // --json or --csv: the same report for programs; the last one given counts.
     ReportForm form = report_form_named(last_given(line, {"--json", "--csv"}));
-    WalkRules rules;
-    for (std::string_view pattern : option_values(line, "--exclude")) {
-        add_walk_exclude(rules, pattern);
-    }
+    WalkRules rules = walk_rules_given(line);
     if (line.designed_argc < 2) {
         show_usage();
         return 0;
