@@ -1,7 +1,9 @@
-// x86-64: 16 bytes at a time with SSE2, which every x86-64 processor has.
+// x86-64: 16 bytes at a time with SSE2, which every x86-64 processor has;
+// 32 with AVX2 where the processor has it and the host's build is safe with it.
 #include <emmintrin.h>
 
 #include "dunex/line_masks.h"
+#include "dunex/line_masks_wide.h"
 
 namespace dunex {
 
@@ -37,7 +39,10 @@ void masks_of_form(const char* bytes, std::size_t windows, LineMasks* masks) {
 }  // namespace
 
 void line_masks(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks) {
-    if (kinds.tabs && kinds.high) {
+    static const bool wide = wide_masks_usable();
+    if (wide) {
+        line_masks_avx2(bytes, windows, kinds, masks);
+    } else if (kinds.tabs && kinds.high) {
         masks_of_form<true, true>(bytes, windows, masks);
     } else if (kinds.tabs) {
         masks_of_form<true, false>(bytes, windows, masks);

@@ -21,7 +21,8 @@ struct MaskKinds {
 };
 
 // The masks of the windows at bytes, 64 bytes each, all readable: SSE2 on
-// x86-64, byte compares elsewhere.
+// x86-64 (AVX2 where the processor has it, on hosts whose build is safe with
+// it), byte compares elsewhere.
 void line_masks(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks);
 
 // The same by byte compares, on every processor.
