@@ -263,31 +263,32 @@ stop:
     return std::min(line, size);
 }
 
+// The form of the rows for the pages, once numbers and tabs are chosen.
+template <bool numbered, bool expands>
+std::size_t write_rows_paged_or_not(std::string_view bytes, const RowRules& rules,
+                                    LineNumber& number, std::int64_t& listed, std::int64_t limit,
+                                    PageLayout* pages) {
+    if (pages != nullptr && rules.page_rows > 0) {
+        return write_rows<numbered, expands, true>(bytes, rules, number, listed, limit, pages);
+    }
+    return write_rows<numbered, expands, false>(bytes, rules, number, listed, limit, pages);
+}
+
 }  // namespace
 
 std::size_t write_block_rows(std::string_view bytes, const RowRules& rules, LineNumber& number,
                              std::int64_t& listed, std::int64_t limit, PageLayout* pages) {
     const bool expands = rules.tab_width > 0;
-    const bool paged = pages != nullptr && rules.page_rows > 0;
-    const int form = (rules.numbered ? 4 : 0) + (expands ? 2 : 0) + (paged ? 1 : 0);
-    switch (form) {
-        case 0:
-            return write_rows<false, false, false>(bytes, rules, number, listed, limit, pages);
-        case 1:
-            return write_rows<false, false, true>(bytes, rules, number, listed, limit, pages);
-        case 2:
-            return write_rows<false, true, false>(bytes, rules, number, listed, limit, pages);
-        case 3:
-            return write_rows<false, true, true>(bytes, rules, number, listed, limit, pages);
-        case 4:
-            return write_rows<true, false, false>(bytes, rules, number, listed, limit, pages);
-        case 5:
-            return write_rows<true, false, true>(bytes, rules, number, listed, limit, pages);
-        case 6:
-            return write_rows<true, true, false>(bytes, rules, number, listed, limit, pages);
-        default:
-            return write_rows<true, true, true>(bytes, rules, number, listed, limit, pages);
+    if (rules.numbered && expands) {
+        return write_rows_paged_or_not<true, true>(bytes, rules, number, listed, limit, pages);
     }
+    if (rules.numbered) {
+        return write_rows_paged_or_not<true, false>(bytes, rules, number, listed, limit, pages);
+    }
+    if (expands) {
+        return write_rows_paged_or_not<false, true>(bytes, rules, number, listed, limit, pages);
+    }
+    return write_rows_paged_or_not<false, false>(bytes, rules, number, listed, limit, pages);
 }
 
 }  // namespace dunex
