@@ -22,6 +22,12 @@ constexpr std::size_t batches_per_wake = 16;
 // A file of at least this many pieces is cut for every thread: a smaller one is
 // read by one thread faster than others hear of its pieces.
 constexpr std::uint64_t fewest_pieces = 2;
+// At most this many threads open and count found files at once, the calling
+// thread among them, whatever the number of CPUs: every open and close takes
+// the process's descriptor table for itself, and past this many threads they
+// wait on it more than they count (see bench/README.md). The pieces of a cut
+// file are read by every thread: they open nothing.
+constexpr std::size_t most_opening = 6;
 
 FoundFile& file_at(FileCounting& count, std::size_t place) {
     return count.chunks[place / chunk_files][place % chunk_files];
@@ -31,9 +37,10 @@ std::size_t pieces_of_size(std::uint64_t size) {
     return static_cast<std::size_t>(std::max<std::uint64_t>(1, size / text_piece_bytes()));
 }
 
-// Under the lock: the oldest batch that waits for a thread.
+// Under the lock: the oldest batch that waits for a thread, unless as many
+// threads as may open files count batches already.
 bool take_waiting(FileCounting& count, FileBatch& batch) {
-    if (count.waiting_count == 0) return false;
+    if (count.waiting_count == 0 || count.batches_running >= most_opening) return false;
     batch = count.waiting[count.waiting_first];
     count.waiting_first = (count.waiting_first + 1) % count.waiting.size();
     --count.waiting_count;
@@ -274,8 +281,12 @@ void start_workers_up_to(FileCounting& count, std::size_t threads) {
 // Workers start as there is work for them: the first with the first batch,
 // one more each time batches pile up while none is idle. So no more start
 // than keep up with the walk, and few wait to be woken.
+// No more start for batches than may open files beside the calling thread:
+// the rest start only for the pieces of a cut file.
 void start_worker_if_wanted(FileCounting& count, bool piling_up) {
-    if (count.threads.empty() || piling_up) start_workers_up_to(count, count.threads.size() + 1);
+    if (count.threads.empty() || piling_up) {
+        start_workers_up_to(count, std::min(count.threads.size() + 1, most_opening - 1));
+    }
 }
 
 // Gives the batch being filled to the threads; with none, counts it here.
@@ -290,16 +301,23 @@ void hand_over(FileCounting& count) {
         count_batch(count, batch, count.stream, lock);
         return;
     }
-    // Every place taken: the oldest is counted here, so the walk never waits.
+    // Every place taken: the oldest is counted here, so the walk waits only
+    // while as many threads as may open files count theirs.
     while (count.waiting_count == count.waiting.size()) {
         FileBatch oldest;
-        take_waiting(count, oldest);
-        count_batch(count, oldest, count.stream, lock);
+        if (take_waiting(count, oldest)) {
+            count_batch(count, oldest, count.stream, lock);
+        } else {
+            count.signal.work_done.wait(lock);
+        }
     }
     count.waiting[(count.waiting_first + count.waiting_count) % count.waiting.size()] = batch;
     ++count.waiting_count;
     bool piling_up = count.waiting_count >= batches_per_wake;
-    if (count.sleeping > 0 && piling_up) count.signal.work_ready.notify_one();
+    // A worker woken while as many threads as may open files count batches
+    // would find nothing to take.
+    bool may_open = count.batches_running < most_opening;
+    if (count.sleeping > 0 && piling_up && may_open) count.signal.work_ready.notify_one();
     bool none_idle = count.sleeping == 0;
     lock.unlock();
     start_worker_if_wanted(count, piling_up && none_idle);
@@ -428,7 +446,7 @@ void start_rows(FileCounting& count, const FileList& list) {
         waiting = count.waiting_count;
     }
     if (waiting > 0 && !count.threads.empty()) {
-        start_workers_up_to(count, count.threads.size() + waiting);
+        start_workers_up_to(count, std::min(count.threads.size() + waiting, most_opening - 1));
     }
     count.signal.work_ready.notify_all();
     count.next_entry = list.head->next;

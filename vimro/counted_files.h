@@ -19,8 +19,11 @@
 //                a chunk's end, when a directory cannot be held, before it
 //                waits for a held directory to be let go, and in start_rows),
 //                in the ring (taken by a worker, or by the calling thread
-//                itself whenever it waits), or counted by one thread (which
-//                sets every state of the batch and wakes work_done).
+//                itself whenever it waits, but only while fewer than six
+//                threads count batches: a thread that finds six leaves it
+//                there, and one of the six takes it when it ends its own), or
+//                counted by one thread (which sets every state of the batch
+//                and wakes work_done).
 //   counted, not_counted
 //                for good; not_counted keeps the reason for its row.
 //   by_path      for good on the threads: its directory could not be held
@@ -39,10 +42,13 @@
 // thread counting the last piece wakes); free again.
 //
 // The calling thread waits on work_done only while some thread counts a batch
-// or a piece: it counts what waits in the ring itself first, so that a sleeping
-// worker never holds it up, and every batch or piece being counted ends in a
-// wake of work_done. Workers wait on work_ready only when there is nothing to
-// take; finish_counting wakes them all to end. So every file ends counted,
+// or a piece: it counts what waits in the ring itself first (unless six
+// threads count batches, each of which will end), so that a sleeping worker
+// never holds it up, and every batch or piece being counted ends in a wake of
+// work_done; a worker that ends a batch takes the next waiting one itself.
+// Workers wait on work_ready only when there is nothing to take, or when six
+// threads count batches (which take what waits as they end theirs);
+// finish_counting wakes them all to end. So every file ends counted,
 // not_counted or by_path, whatever happened to its directory.
 #pragma once
 
