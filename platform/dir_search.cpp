@@ -220,17 +220,41 @@ void set_read_ahead_rules(std::vector<std::string> excluded_names,
     set_listings_ahead_rules(std::move(rules));
 }
 
-bool directory_identity_of_path(std::string_view path, std::string& identity) {
+namespace {
+
+// The directories a wildcard matches, as the DOS search finds them.
+void matched_identities(std::string_view path, std::vector<std::string>& identities) {
+    TransferArea* previous = current_area;
+    TransferArea area;
+    current_area = &area;
+    for (bool found = find_first(path, attribute_directory); found; found = find_next()) {
+        std::string identity;
+        if ((area.record.attribute & attribute_directory) != 0 &&
+            found_directory_identity(area, identity)) {
+            identities.push_back(std::move(identity));
+        }
+    }
+    current_area = previous;
+}
+
+}  // namespace
+
+void directory_identities_of_path(std::string_view path, std::vector<std::string>& identities) {
     ParsedPath parsed = parse_dos_path(path);
+    if (!parsed.valid || parsed.last.empty()) return;
+    if (parsed.last.find_first_of("*?") != std::string_view::npos) {
+        matched_identities(path, identities);
+        return;
+    }
     int parent = -1;
     std::size_t index = 0;
-    if (!parsed.valid || parsed.last.empty() ||
-        resolve_directories(parsed, parent) != Lookup::found ||
-        !find_listed_entry(parent, parsed.last, index) ||
-        entry_with_kind(parent, index).kind != EntryKind::directory) {
-        return false;
+    std::string identity;
+    if (resolve_directories(parsed, parent) == Lookup::found &&
+        find_listed_entry(parent, parsed.last, index) &&
+        entry_with_kind(parent, index).kind == EntryKind::directory &&
+        host_entry_identity(parent, index, identity)) {
+        identities.push_back(std::move(identity));
     }
-    return host_entry_identity(parent, index, identity);
 }
 
 bool found_directory_identity(const TransferArea& area, std::string& identity) {

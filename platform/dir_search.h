@@ -55,10 +55,11 @@ void set_read_ahead(bool on);
 void set_read_ahead_rules(std::vector<std::string> excluded_names,
                           std::vector<std::string> excluded_directories, long max_depth);
 
-// The identity of the one directory that a DOS path names, resolved as the
-// directories of a path to search in are: the directories above it are
-// read, the named one neither opened nor read. False when it names none.
-bool directory_identity_of_path(std::string_view path, std::string& identity);
+// The identities of the directories that a DOS path names: the one it
+// resolves to as the directories of a path to search in are, or those its
+// last component matches where that holds a wildcard. The directories above
+// are read, those named neither opened nor read.
+void directory_identities_of_path(std::string_view path, std::vector<std::string>& identities);
 
 // The identity of the directory that the area's search returned last.
 bool found_directory_identity(const TransferArea& area, std::string& identity);

@@ -1,5 +1,7 @@
 #include "platform/walk_rules.h"
 
+#include <algorithm>
+
 #include "platform/dos_text.h"
 #include "platform/process.h"
 #include "platform/wildcard.h"
@@ -18,12 +20,12 @@ void resolve_path(WalkExclude& exclude) {
     std::string_view path = exclude.pattern;
     std::vector<bool> inside = inside_characters(path);
     while (path.size() > 1 && separator_at(path, inside, path.size() - 1)) path.remove_suffix(1);
-    directory_identity_of_path(path, exclude.identity);
+    directory_identities_of_path(path, exclude.identities);
 }
 
 bool has_paths(const WalkRules& rules) {
     for (const WalkExclude& exclude : rules.excludes) {
-        if (exclude.is_path && !exclude.identity.empty()) return true;
+        if (exclude.is_path && !exclude.identities.empty()) return true;
     }
     return false;
 }
@@ -60,7 +62,7 @@ void start_walk_rules(WalkRules* rules) {
     for (WalkExclude& exclude : rules->excludes) {
         if (exclude.is_path && !rules->resolved) resolve_path(exclude);
         if (!exclude.is_path) names.push_back(exclude.pattern);
-        if (!exclude.identity.empty()) directories.push_back(exclude.identity);
+        directories.insert(directories.end(), exclude.identities.begin(), exclude.identities.end());
     }
     rules->resolved = true;
     set_read_ahead_rules(std::move(names), std::move(directories), rules->max_depth);
@@ -75,7 +77,9 @@ bool rules_enter(WalkRules& rules, const TransferArea& above, std::size_t depth)
     if (has_paths(rules)) found_directory_identity(above, identity);
     bool entered = true;
     for (WalkExclude& exclude : rules.excludes) {
-        bool excluded = exclude.is_path ? !identity.empty() && exclude.identity == identity
+        const std::vector<std::string>& named = exclude.identities;
+        bool excluded = exclude.is_path ? !identity.empty() && std::find(named.begin(), named.end(),
+                                                                         identity) != named.end()
                                         : dos_match(exclude.pattern, above.record.name);
         if (excluded) exclude.matched = true;
         entered = entered && !excluded;

@@ -21,9 +21,10 @@ struct WalkExclude {
     std::string pattern;   // as given
     bool is_path = false;  // it holds a "\" or a "/"
     // A path's directory, by the host's identity of it (the device and inode;
-    // on Windows the volume and file index): a twin whose name differs only
-    // in case is another directory. Empty when the path names none.
-    std::string identity;
+    // on Windows the volume serial number and file index): a twin whose name
+    // differs only in case is another directory. Those a wildcard in its last
+    // component matches; none when it names none.
+    std::vector<std::string> identities;
     bool matched = false;  // some directory of the run was excluded by it
 };
 

@@ -81,6 +81,7 @@ TEST(ExcludedDirectories, ListAsIfTheTreeNeverHeldThem) {
         {{"SRC\\OLD"}, {"SRC/OLD"}},  // a path names one directory, not a name
         {{"src/old/", "OBJ"}, {"SRC/OLD", "OBJ", "SRC/OBJ"}},
         {{"SRC\\OLD\\OBJ"}, {"SRC/OLD/OBJ"}},
+        {{"SRC\\O*"}, {"SRC/OLD", "SRC/OBJ"}},  // a wildcard in a path's last part
     };
     for (const Program& program : programs) {
         for (const auto& c : cases) {
