@@ -263,6 +263,32 @@ def make_peer_text(path, rng, text, size):
             written += len(piece)
 
 
+def make_sparse_tree(root, rng, text, files):
+    """A tree of many small folders: about 1.2 directories a file, nested 1 to
+    4 levels, the files put in directories drawn at random (0.8 a directory,
+    most directories empty or holding one); sizes with a long tail: 95 % of
+    1-20 KB, 4.6 % of 20-500 KB, and 16 (of 5 000) of 5-40 MB."""
+    directories = []
+    for _ in range(files * 6183 // 5000):
+        above = [d for d in directories if d[1] < 4]
+        parent = rng.choice(above) if above and rng.random() < 0.8 else (root, 0)
+        directories.append((os.path.join(parent[0], "D%04d" % len(directories)), parent[1] + 1))
+    for directory, _ in directories:
+        os.makedirs(directory, exist_ok=True)
+    large = max(1, files * 16 // 5000)
+    for made in range(files):
+        if made % (files // large) == files // large // 2 and made // (files // large) < large:
+            size = rng.randint(5_000_000, 40_000_000)
+        elif rng.random() < 0.046:
+            size = rng.randint(20_000, 500_000)
+        else:
+            size = rng.randint(1_000, 20_000)
+        directory = rng.choice(directories)[0]
+        with open(os.path.join(directory, "F%05d.ASM" % made), "wb") as f:
+            f.write(lines_from(text, rng, size) if size < len(text) // 2 else
+                    b"".join(lines_from(text, rng, 4_000_000) for _ in range(size // 4_000_000 + 1))[:size])
+
+
 def make_peers(directory, seed, scale):
     """The shapes measured against ripgrep, from a generator of their own."""
     rng = random.Random(seed + 2)
@@ -272,6 +298,13 @@ def make_peers(directory, seed, scale):
     make_peer_text(os.path.join(directory, "peer-text", "TEXT.ASM"), rng, text,
                    2_000_000_000 // scale)
     make_five_line_tree(os.path.join(directory, "peer-files"), rng, short, 200_000 // scale)
+    make_sparse(directory, seed, scale)
+
+
+def make_sparse(directory, seed, scale):
+    rng = random.Random(seed + 3)
+    text = short_text(rng, short_lines(rng, 5000), 16_000_000)
+    make_sparse_tree(os.path.join(directory, "peer-sparse"), rng, text, 5000 // scale)
 
 
 def make_asm_text(path, rng, size):
@@ -320,6 +353,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1983)
     parser.add_argument("--zeb", type=int, metavar="MB",
                         help="only zeb-MB/source.asm, a kanji source of MB million bytes")
+    parser.add_argument("--sparse", action="store_true", help="only peer-sparse, the sparse tree")
     args = parser.parse_args()
     scale = 10 if args.quick else 1
     rng = random.Random(args.seed)
@@ -329,6 +363,9 @@ def main():
         directory = os.path.join(args.directory, "zeb-%d" % args.zeb)
         os.makedirs(directory, exist_ok=True)
         make_kanji_source(os.path.join(directory, "source.asm"), rng, args.zeb * 1_000_000)
+        return
+    if args.sparse:
+        make_sparse(args.directory, args.seed, scale)
         return
     if args.floor:
         make_floor(args.directory, args.seed, scale)

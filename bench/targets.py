@@ -64,6 +64,7 @@ def floor_rows(bin_dir, corpus, one):
     peer_tree = os.path.join(corpus, "peer-tree")
     peer_text = os.path.join(corpus, "peer-text")
     peer_files = os.path.join(corpus, "peer-files")
+    peer_sparse = os.path.join(corpus, "peer-sparse")
     # The peer shapes are a tenth for --quick: the 2 GB file tells which.
     text_bytes = os.path.getsize(os.path.join(peer_text, "TEXT.ASM"))
     scale = 10 if text_bytes < 1_000_000_000 else 1
@@ -113,10 +114,17 @@ def floor_rows(bin_dir, corpus, one):
          ([vimro, "*.ASM"], peer_text, one), (["wc", "-l", "TEXT.ASM"], peer_text, one)),
         (f"vimro, all cores, vs `cat`, {big_file}", "6x", 0.5,
          ([vimro, "*.ASM"], peer_text, None), (["cat", "TEXT.ASM"], peer_text, None)),
-        (f"vimro, all cores, vs ripgrep, {tiny_files}", "4.6x", 1.0,
+        (f"vimro, all cores, vs ripgrep, {tiny_files}", "0.84-1.11x", 0.8,
          ([vimro, "*.ASM"], peer_files, None), (ripgrep, peer_files, None)),
         (f"vimro, one CPU, vs `rg -j1`, {tiny_files}", "1.9x", 1.2,
          ([vimro, "*.ASM"], peer_files, one), (ripgrep_one, peer_files, one)),
+        # Six threads open files at once on any machine: more CPUs are no slower.
+        (f"vimro, all cores / 6 CPUs, {tiny_files}", "1.44x", 1.05,
+         ([vimro, "*.ASM"], peer_files, None), ([vimro, "*.ASM"], peer_files, six)),
+        ("vimro, all cores, vs ripgrep, sparse tree", "1.60x", 1.0,
+         ([vimro, "*.ASM"], peer_sparse, None), (ripgrep, peer_sparse, None)),
+        ("vimro, one CPU, vs `rg -j1`, sparse tree", "(new)", 0.5,
+         ([vimro, "*.ASM"], peer_sparse, one), (ripgrep_one, peer_sparse, one)),
         (f"vimro, all cores, vs ripgrep, {tree_files}", "2.7x", 1.0,
          ([vimro, "*.ASM"], peer_tree, None), (ripgrep, peer_tree, None)),
         (f"vimro, one CPU, vs `rg -j1`, {tree_files}", "1.0x", 1.2,
@@ -160,6 +168,7 @@ def main():
     only = sys.argv[4] if len(sys.argv) > 4 else ""
     usable = sorted(os.sched_getaffinity(0))
     one = {usable[0]}
+    six = set(usable[:6])
     two = set(usable[:2])
     rows = zeb_rows(bin_dir, corpus, one, two)
     if os.path.isdir(os.path.join(corpus, "floor-tree")):

@@ -14,7 +14,7 @@ namespace {
 // The standard streams, and a few for the searching thread's own opens: a
 // listing, a directory entered, a file opened by path.
 constexpr std::size_t kept_for_the_run = 3 + 8;
-constexpr std::size_t most_found_directories = 64;
+constexpr std::size_t most_found_directories = 512;
 
 std::size_t spare_descriptors() {
     std::size_t all = open_files_limit();

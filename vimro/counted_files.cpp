@@ -1,6 +1,7 @@
 #include "vimro/counted_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "platform/process.h"
@@ -10,15 +11,19 @@ namespace vimro {
 namespace {
 
 constexpr std::size_t most_workers = 16;
-// A batch is a few small files, of one directory or several: a thread takes
-// it in one look at the lock, and a directory of many files is still shared
-// among the threads.
+// A batch is a few files, of one directory or several: a thread takes it in
+// one look at the lock, and a directory of many files is still shared among
+// the threads. It is handed over once it holds this much work by the cost of
+// a file as the threads measure it (so a sparse tree's few files a directory
+// go out as they are found), or once it is full.
 constexpr std::size_t batch_files = 64;
+constexpr std::uint64_t batch_nanoseconds = 500'000;
 constexpr std::size_t batches_per_worker = 4;
 constexpr std::size_t chunk_files = 512;
-// A sleeping worker is woken once this many batches wait: a wake costs the
-// walking thread more than a batch takes to count.
-constexpr std::size_t batches_per_wake = 16;
+// A sleeping worker is woken, or one more started, once the waiting batches
+// hold this much work: a wake costs the thread that wakes about as much as
+// counting a few tiny files.
+constexpr std::uint64_t wake_nanoseconds = 2'000'000;
 // A file of at least this many pieces is cut for every thread: a smaller one is
 // read by one thread faster than others hear of its pieces.
 constexpr std::uint64_t fewest_pieces = 2;
@@ -44,8 +49,28 @@ bool take_waiting(FileCounting& count, FileBatch& batch) {
     batch = count.waiting[count.waiting_first];
     count.waiting_first = (count.waiting_first + 1) % count.waiting.size();
     --count.waiting_count;
+    count.waiting_files -= batch.count;
     ++count.batches_running;
     return true;
+}
+
+std::uint64_t work_of(const FileCounting& count, std::size_t files) {
+    return files * count.file_nanoseconds.load(std::memory_order_relaxed);
+}
+
+// Under the lock: enough work waits to wake a sleeping worker for it.
+bool worth_a_wake(const FileCounting& count) {
+    return work_of(count, count.waiting_files) >= wake_nanoseconds &&
+           count.batches_running < most_opening;
+}
+
+// Under the lock: what a file of the batch took, the files cut into pieces
+// aside (they say nothing of the rest), weighed into the cost of a file.
+void learn_file_cost(FileCounting& count, std::size_t files, std::chrono::nanoseconds took) {
+    if (files == 0) return;
+    auto each = static_cast<std::uint64_t>(took.count()) / files;
+    std::uint64_t known = count.file_nanoseconds.load(std::memory_order_relaxed);
+    count.file_nanoseconds.store((3 * known + each) / 4, std::memory_order_relaxed);
 }
 
 // Any thread: one user of the directory is done with it; the last lets its
@@ -167,7 +192,7 @@ bool count_cut_file(FileCounting& count, OpenedFile& file, std::uint64_t size, s
 // Opens and counts one found file without the lock, its problems kept for
 // its row. A file left to be counted by its path keeps none: that try
 // reports its own.
-FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream) {
+FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream, bool& cut) {
     std::string lines;
     std::string reason;
     FileState state = FileState::by_path;
@@ -186,6 +211,7 @@ FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream)
         // files are made with the first worker).
         std::size_t pieces = count.cuts.empty() ? 1 : pieces_of_size(size);
         if (pieces >= fewest_pieces) {
+            cut = true;
             bool read = count_cut_file(count, file, size, pieces, stream, found.counts, reason);
             state = read ? FileState::counted : FileState::by_path;
             return;
@@ -219,10 +245,14 @@ void count_batch(FileCounting& count, const FileBatch& batch, TextStream& stream
                  std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     FileState states[batch_files];
+    auto started = std::chrono::steady_clock::now();
+    bool cut = false;
     for (std::size_t i = 0; i < batch.count; ++i) {
-        states[i] = count_found(count, batch.first[i], stream);
+        states[i] = count_found(count, batch.first[i], stream, cut);
     }
+    auto took = std::chrono::steady_clock::now() - started;
     lock.lock();
+    if (!cut) learn_file_cost(count, batch.count, took);
     for (std::size_t i = 0; i < batch.count; ++i) batch.first[i].state = states[i];
     --count.batches_running;
     each_directory_of(batch, [&](HeldDirectory& directory) { let_directory_go(count, directory); });
@@ -240,6 +270,9 @@ bool count_some(FileCounting& count, TextStream& stream, std::unique_lock<std::m
     }
     FileBatch batch;
     if (take_waiting(count, batch)) {
+        // Work is left for a sleeping worker: this thread wakes it, so that
+        // the walk need not.
+        if (count.sleeping > 0 && worth_a_wake(count)) count.signal.work_ready.notify_one();
         count_batch(count, batch, stream, lock);
         return true;
     }
@@ -269,7 +302,7 @@ void start_workers_up_to(FileCounting& count, std::size_t threads) {
     run_unless_out_of_memory([&] {
         if (count.threads.empty()) {
             count.waiting.resize(
-                std::max(count.most_threads * batches_per_worker, 2 * batches_per_wake));
+                std::max<std::size_t>(count.most_threads * batches_per_worker, 32));
             count.cuts.resize(count.most_threads + 1);
         }
         start_workers(count.signal, count.threads, threads,
@@ -279,8 +312,9 @@ void start_workers_up_to(FileCounting& count, std::size_t threads) {
 }
 
 // Workers start as there is work for them: the first with the first batch,
-// one more each time batches pile up while none is idle. So no more start
-// than keep up with the walk, and few wait to be woken.
+// one more each time the waiting batches hold a wake's worth of work while
+// none is idle. So no more start than keep up with the walk, and few wait to
+// be woken.
 // No more start for batches than may open files beside the calling thread:
 // the rest start only for the pieces of a cut file.
 void start_worker_if_wanted(FileCounting& count, bool piling_up) {
@@ -313,11 +347,11 @@ void hand_over(FileCounting& count) {
     }
     count.waiting[(count.waiting_first + count.waiting_count) % count.waiting.size()] = batch;
     ++count.waiting_count;
-    bool piling_up = count.waiting_count >= batches_per_wake;
+    count.waiting_files += batch.count;
     // A worker woken while as many threads as may open files count batches
     // would find nothing to take.
-    bool may_open = count.batches_running < most_opening;
-    if (count.sleeping > 0 && piling_up && may_open) count.signal.work_ready.notify_one();
+    bool piling_up = worth_a_wake(count);
+    if (count.sleeping > 0 && piling_up) count.signal.work_ready.notify_one();
     bool none_idle = count.sleeping == 0;
     lock.unlock();
     start_worker_if_wanted(count, piling_up && none_idle);
@@ -427,7 +461,9 @@ void count_found_file(FileCounting& count, const TransferArea& area, FileEntry& 
     if (batch.count == 0 || batch.first[batch.count - 1].directory != count.finding) {
         ++count.finding->users;
     }
-    if (++batch.count == batch_files) hand_over(count);
+    if (++batch.count == batch_files || work_of(count, batch.count) >= batch_nanoseconds) {
+        hand_over(count);
+    }
 }
 
 void end_found_directory(FileCounting& count) {

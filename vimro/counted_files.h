@@ -15,9 +15,11 @@
 // A found file (FoundFile::state):
 //   waiting      found in a held directory. It stands in exactly one batch,
 //                a run of neighbouring files, which is in one place: being
-//                filled (the walking thread hands it over when it is full, at
-//                a chunk's end, when a directory cannot be held, before it
-//                waits for a held directory to be let go, and in start_rows),
+//                filled (the walking thread hands it over when it is full or
+//                holds half a millisecond of work by the measured cost of a
+//                file, at a chunk's end, when a directory cannot be held,
+//                before it waits for a held directory to be let go, and in
+//                start_rows),
 //                in the ring (taken by a worker, or by the calling thread
 //                itself whenever it waits, but only while fewer than six
 //                threads count batches: a thread that finds six leaves it
@@ -46,6 +48,10 @@
 // threads count batches, each of which will end), so that a sleeping worker
 // never holds it up, and every batch or piece being counted ends in a wake of
 // work_done; a worker that ends a batch takes the next waiting one itself.
+// A sleeping worker is woken (by the walking thread as it hands a batch over,
+// or by a thread as it takes one) once the waiting batches hold a wake's worth
+// of work; none of that is needed for an end: the calling thread counts
+// whatever still waits when its rows need it.
 // Workers wait on work_ready only when there is nothing to take, or when six
 // threads count batches (which take what waits as they end theirs);
 // finish_counting wakes them all to end. So every file ends counted,
@@ -144,7 +150,12 @@ struct FileCounting {
     std::vector<FileBatch> waiting;
     std::size_t waiting_first = 0;
     std::size_t waiting_count = 0;
+    std::size_t waiting_files = 0;  // in the waiting batches
     std::size_t batches_running = 0;
+    // What counting a file takes, as the batches measured it (a small file's
+    // before the first): written under the lock, read without it by the
+    // walking thread.
+    std::atomic<std::uint64_t> file_nanoseconds{8'000};
     std::atomic<std::size_t> sleeping{0};  // changed under the lock, read without it
     bool finished = false;
     std::vector<CutFile> cuts;               // one per thread that may cut a file at once

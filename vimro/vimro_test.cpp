@@ -95,6 +95,58 @@ TEST(Vimro, LargeFilesCutIntoPiecesCountAsOnOneThread) {
     EXPECT_FALSE(outputs.empty());
 }
 
+// The shapes that stress how the files are handed to the threads: a sparse
+// tree (a file or none in each of many nested directories, some large enough
+// to be cut), many tiny files, and a few files cut into many pieces. Every
+// CPU gives the rows and the messages of one.
+TEST(Vimro, EveryShapeOfTreeCountsAsOnOneThread) {
+    const std::string lines = "\tmov ax,1 ; c\r\n; comment\r\n\r\nlabel:\r\n";
+    auto text = [&](int repeats) {
+        std::string made;
+        for (int i = 0; i < repeats; ++i) made += lines;
+        return made;
+    };
+    const LinkedProgram vimro{vimro_main, "vimro", out_of_memory_message};
+    set_text_piece_bytes(1000);
+    for (int shape = 0; shape < 3; ++shape) {
+        SCOPED_TRACE(shape);
+        TempTree tree;
+        if (shape == 0) {
+            std::vector<std::string> directories{""};
+            for (int d = 0; d < 600; ++d) {
+                // Nested 1 to 4 levels: below a directory 4 deep, a new one
+                // starts at the top.
+                std::string parent = directories[static_cast<std::size_t>(d * 7 % (d + 1))];
+                if (std::count(parent.begin(), parent.end(), '/') >= 4) parent.clear();
+                directories.push_back(parent + "D" + std::to_string(d) + "/");
+            }
+            for (int f = 0; f < 480; ++f) {
+                tree.write(directories[static_cast<std::size_t>(f * 13 % 600 + 1)] + "F" +
+                               std::to_string(f) + ".ASM",
+                           text(f % 40 == 0 ? 300 : 1 + f % 30));
+            }
+        } else if (shape == 1) {
+            for (int f = 0; f < 3000; ++f) {
+                tree.write("D" + std::to_string(f / 25) + "/F" + std::to_string(f) + ".ASM",
+                           "\tnop\n");
+            }
+        } else {
+            for (int f = 0; f < 4; ++f) tree.write("F" + std::to_string(f) + ".ASM", text(2000));
+        }
+        RunOptions options;
+        options.working_directory = tree.root();
+        RunResult every_cpu = run_linked(vimro, {"*.ASM"}, options, -1);
+        RunOptions one_cpu = options;
+        one_cpu.cpus = {first_usable_cpu()};
+        RunResult one = run_linked(vimro, {"*.ASM"}, one_cpu, -1);
+        EXPECT_EQ(every_cpu.status, 0);
+        EXPECT_EQ(every_cpu.err, one.err);
+        EXPECT_EQ(every_cpu.out, one.out);
+        EXPECT_GT(every_cpu.out.size(), 400u);
+    }
+    set_text_piece_bytes(0);
+}
+
 const TempTree* changing_tree = nullptr;
 std::string changed_to;
 std::atomic<bool> change_done{false};
