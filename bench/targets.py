@@ -118,7 +118,7 @@ def floor_rows(bin_dir, corpus, one):
          ([vimro, "*.ASM"], peer_files, None), (ripgrep, peer_files, None)),
         (f"vimro, one CPU, vs `rg -j1`, {tiny_files}", "1.9x", 1.2,
          ([vimro, "*.ASM"], peer_files, one), (ripgrep_one, peer_files, one)),
-        # Six threads open files at once on any machine: more CPUs are no slower.
+        # Four threads open files at once on any machine: more CPUs are no slower.
         (f"vimro, all cores / 6 CPUs, {tiny_files}", "1.44x", 1.05,
          ([vimro, "*.ASM"], peer_files, None), ([vimro, "*.ASM"], peer_files, six)),
         ("vimro, all cores, vs ripgrep, sparse tree", "1.60x", 1.0,

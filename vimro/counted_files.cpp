@@ -32,7 +32,7 @@ constexpr std::uint64_t fewest_pieces = 2;
 // the process's descriptor table for itself, and past this many threads they
 // wait on it more than they count (see bench/README.md). The pieces of a cut
 // file are read by every thread: they open nothing.
-constexpr std::size_t most_opening = 6;
+constexpr std::size_t most_opening = 4;
 
 FoundFile& file_at(FileCounting& count, std::size_t place) {
     return count.chunks[place / chunk_files][place % chunk_files];

@@ -21,9 +21,9 @@
 //                before it waits for a held directory to be let go, and in
 //                start_rows),
 //                in the ring (taken by a worker, or by the calling thread
-//                itself whenever it waits, but only while fewer than six
-//                threads count batches: a thread that finds six leaves it
-//                there, and one of the six takes it when it ends its own), or
+//                itself whenever it waits, but only while fewer than four
+//                threads count batches: a thread that finds four leaves it
+//                there, and one of the four takes it when it ends its own), or
 //                counted by one thread (which sets every state of the batch
 //                and wakes work_done).
 //   counted, not_counted
@@ -44,7 +44,7 @@
 // thread counting the last piece wakes); free again.
 //
 // The calling thread waits on work_done only while some thread counts a batch
-// or a piece: it counts what waits in the ring itself first (unless six
+// or a piece: it counts what waits in the ring itself first (unless four
 // threads count batches, each of which will end), so that a sleeping worker
 // never holds it up, and every batch or piece being counted ends in a wake of
 // work_done; a worker that ends a batch takes the next waiting one itself.
@@ -52,7 +52,7 @@
 // or by a thread as it takes one) once the waiting batches hold a wake's worth
 // of work; none of that is needed for an end: the calling thread counts
 // whatever still waits when its rows need it.
-// Workers wait on work_ready only when there is nothing to take, or when six
+// Workers wait on work_ready only when there is nothing to take, or when four
 // threads count batches (which take what waits as they end theirs);
 // finish_counting wakes them all to end. So every file ends counted,
 // not_counted or by_path, whatever happened to its directory.
