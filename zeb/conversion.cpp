@@ -1,6 +1,7 @@
 #include "zeb/conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -207,20 +208,75 @@ void replace_identifier(Converter& c, std::string_view identifier) {
     c.result.converted += *known;
 }
 
+// What a byte does to a run of Shift-JIS identifier characters: one that
+// is a single-byte identifier character (ASCII, or half-width katakana past
+// it), a lead byte of one of the three rows of letter pairs below, or one
+// that ends the run.
+enum class RunByte : unsigned char { ends, ascii, katakana, lead };
+
+constexpr std::array<RunByte, 256> make_run_bytes() {
+    std::array<RunByte, 256> kinds{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if (detail::byte_kinds[b] == ByteKind::identifier) {
+            kinds[b] = b < 0x80 ? RunByte::ascii : RunByte::katakana;
+        } else if (detail::byte_kinds[b] == ByteKind::lead) {
+            kinds[b] = RunByte::lead;
+        }
+    }
+    return kinds;
+}
+
+// The leads by the second bytes that make a letter of them: none (0), every
+// second byte (1), those of the 0x81 row (2), of the 0x84 row (3).
+constexpr std::array<unsigned char, 256> make_letter_rows() {
+    std::array<unsigned char, 256> rows{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (!is_sjis_lead(byte)) continue;
+        if (b == 0x81) {
+            rows[b] = 2;
+        } else if (b == 0x84) {
+            rows[b] = 3;
+        } else if (detail::is_double_byte_letter(byte, 0x40)) {
+            rows[b] = 1;
+        }
+    }
+    return rows;
+}
+
+// For each row, whether a second byte makes a letter (of a valid pair).
+constexpr std::array<std::array<bool, 256>, 4> make_letter_trails() {
+    std::array<std::array<bool, 256>, 4> trails{};
+    constexpr unsigned char leads[4] = {0, 0x82, 0x81, 0x84};
+    for (unsigned row = 1; row < 4; ++row) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            trails[row][b] = is_sjis_trail(byte) && detail::is_double_byte_letter(leads[row], byte);
+        }
+    }
+    return trails;
+}
+
+constexpr std::array<RunByte, 256> run_bytes = make_run_bytes();
+constexpr std::array<unsigned char, 256> letter_rows = make_letter_rows();
+constexpr std::array<std::array<bool, 256>, 4> letter_trails = make_letter_trails();
+
 // Where the run of Shift-JIS identifier characters from at ends: what
-// char_at would find a character at a time, with a table for the single
-// bytes.
+// char_at would find a character at a time, by tables of the bytes.
 std::size_t sjis_run_end(std::string_view text, std::size_t at, bool& has_non_ascii) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     while (at < size) {
-        unsigned char byte = p[at];
-        ByteKind kind = detail::byte_kinds[byte];
-        if (kind == ByteKind::identifier) {
-            has_non_ascii |= byte >= 0x80;
+        const unsigned char byte = p[at];
+        const RunByte kind = run_bytes[byte];
+        if (kind == RunByte::ascii) {
             ++at;
-        } else if (kind == ByteKind::lead && at + 1 < size && is_sjis_trail(p[at + 1]) &&
-                   detail::is_double_byte_letter(byte, p[at + 1])) {
+            while (at < size && run_bytes[p[at]] == RunByte::ascii) ++at;
+        } else if (kind == RunByte::katakana) {
+            has_non_ascii = true;
+            ++at;
+        } else if (kind == RunByte::lead && at + 1 < size &&
+                   letter_trails[letter_rows[byte]][p[at + 1]]) {
             has_non_ascii = true;
             at += 2;
         } else {
@@ -235,9 +291,10 @@ void convert_run(Converter& c) {
     std::size_t start = c.at;
     bool has_non_ascii = false;
     if (c.encoding == SourceEncoding::shift_jis) {
+        // The table's run is char_at's: the character after it is none.
         c.at = sjis_run_end(c.source, c.at, has_non_ascii);
     }
-    while (c.at < c.source.size()) {
+    while (c.encoding == SourceEncoding::utf8 && c.at < c.source.size()) {
         SourceChar next = char_at(c.source, c.at, c.encoding);
         if (!next.identifier) break;
         if (static_cast<unsigned char>(c.source[c.at]) >= 0x80) has_non_ascii = true;
@@ -258,13 +315,17 @@ void convert_run(Converter& c) {
 
 // Bytes that start nothing (blanks, operators, line ends) go over in one
 // piece, up to the start of a line, where a COMMENT block may begin.
-void copy_others(Converter& c) {
-    while (c.at < c.source.size() && byte_kind(c.source[c.at], c.encoding) == ByteKind::other) {
-        if (c.source[c.at++] == '\n') {
+void copy_others(Converter& c, const std::array<ByteKind, 256>& kinds) {
+    const auto* p = reinterpret_cast<const unsigned char*>(c.source.data());
+    const std::size_t size = c.source.size();
+    std::size_t at = c.at;
+    while (at < size && kinds[p[at]] == ByteKind::other) {
+        if (p[at++] == '\n') {
             ++c.line_ends;
             break;
         }
     }
+    c.at = at;
 }
 
 Conversion& refused(Conversion& result) {
@@ -397,12 +458,14 @@ bool convert_block(SourceConversion& state, std::string_view block) {
     state.source_convertible_bytes = source.size();
     Converter c{source, state, result, 0, result.encoding};
     if (!state.comment_delimiter.empty() && !source.empty()) copy_rest_of_comment_block(c);
+    const std::array<ByteKind, 256>& kinds =
+        c.encoding == SourceEncoding::utf8 ? detail::utf8_byte_kinds : detail::byte_kinds;
     while (c.at < source.size()) {
         bool line_start = c.at == 0 || source[c.at - 1] == '\n';
         if (line_start && copy_comment_block(c)) continue;
-        switch (byte_kind(source[c.at], c.encoding)) {
+        switch (kinds[static_cast<unsigned char>(source[c.at])]) {
             case ByteKind::other:
-                copy_others(c);
+                copy_others(c, kinds);
                 break;
             case ByteKind::semicolon:
                 copy_comment(c);
@@ -412,6 +475,13 @@ bool convert_block(SourceConversion& state, std::string_view block) {
                 break;
             case ByteKind::identifier:
             case ByteKind::lead: {
+                if (c.encoding == SourceEncoding::shift_jis) {
+                    // A run that is empty here starts with no identifier character.
+                    const std::size_t start = c.at;
+                    convert_run(c);
+                    if (c.at == start) c.at += char_at(source, start).bytes;
+                    break;
+                }
                 SourceChar next = char_at(source, c.at, c.encoding);
                 if (next.identifier) {
                     convert_run(c);

@@ -5,6 +5,7 @@
 #include "moxi/kanji_table.h"
 #include "moxi/restore.h"
 #include "moxi/table_bytes.h"
+#include "platform/dos_text.h"
 
 namespace zeb {
 
@@ -30,15 +31,45 @@ std::string_view dos_line(const char* start, const char* lf, const char* end) {
     return line;
 }
 
+constexpr std::size_t placeholder_bytes = 8;  // "_KNJ_" and three
+
+// The number of the placeholder at p, as moxi::placeholder_number reads it:
+// three digits, as nearly all are, read here.
+int placeholder_number_at(std::string_view line, std::size_t p) {
+    if (line.size() - p >= placeholder_bytes) {
+        const char* d = line.data() + p + 5;
+        if (is_digit(d[0]) && is_digit(d[1]) && is_digit(d[2])) {
+            return (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+        }
+    }
+    return moxi::placeholder_number(line, p);
+}
+
 // Whether MOXI gives the converted line back as the source line; a line that
 // holds no placeholder goes over as it stands.
-bool comes_back(std::string_view expected, std::string_view line, const moxi::KanjiTable& table,
-                std::string& restored) {
+// The line is restored piece by piece against the expected one, as
+// moxi::restore_line would restore it, with nothing copied.
+bool comes_back(std::string_view expected, std::string_view line, const moxi::KanjiTable& table) {
     if (line == expected) return true;
-    std::size_t first = moxi::find_placeholder(line, 0);
-    if (first == std::string_view::npos) return false;
-    moxi::restore_line(line, first, table, restored);
-    return restored == expected;
+    std::size_t p = moxi::find_placeholder(line, 0);
+    if (p == std::string_view::npos) return false;
+    std::size_t i = 0;  // in the line
+    std::size_t e = 0;  // in the expected line
+    auto matches = [&](std::string_view piece) {
+        if (expected.size() - e < piece.size() ||
+            std::memcmp(expected.data() + e, piece.data(), piece.size()) != 0) {
+            return false;
+        }
+        e += piece.size();
+        return true;
+    };
+    while (p != std::string_view::npos) {
+        if (!matches(line.substr(i, p - i))) return false;
+        if (!matches(moxi::record_text(table, placeholder_number_at(line, p)))) return false;
+        i = p + placeholder_bytes < line.size() ? p + placeholder_bytes : line.size();
+        p = moxi::find_placeholder(line, i);
+    }
+    return matches(line.substr(i)) && e == expected.size();
 }
 
 // Lines of both texts in step, each through its LF, up to the end of the
@@ -49,7 +80,6 @@ void check_lines(RoundTrip& check, std::string_view source, std::string_view con
     const char* s_end = s + source.size();
     const char* t = converted.data();
     const char* t_end = t + converted.size();
-    std::string restored;
     while (s < s_end || t < t_end) {
         ++check.lines;
         const char* s_lf = next_line_end(s, s_end);
@@ -60,7 +90,7 @@ void check_lines(RoundTrip& check, std::string_view source, std::string_view con
         std::string_view expected = dos_line(s, s_lf, s_end);
         if (check.refusal.empty() &&
             ((s < s_end) != (t < t_end) ||
-             !comes_back(expected, dos_line(t, t_lf, t_end), *check.table, restored))) {
+             !comes_back(expected, dos_line(t, t_lf, t_end), *check.table))) {
             check.refusal = refusal_for_line(expected, check.lines);
         }
         s = s_lf == s_end ? s_end : s_lf + 1;
