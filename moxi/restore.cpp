@@ -152,36 +152,49 @@ void measure_texts(RestoreScan& scan, const KanjiTable& table) {
     scan.table = &table;
 }
 
+// The carry and the first bytes that follow it, joined, and what
+// placeholder_at makes of them.
+struct JoinedCarry {
+    char joined[2 * placeholder_bytes];
+    std::size_t carried = 0;
+    std::size_t taken = 0;
+    std::size_t consumed = 0;
+    int number = 0;
+    Found found = Found::none;
+};
+
+void join_carry(const RestoreScan& scan, std::string_view bytes, bool goes_on, JoinedCarry& c) {
+    c.carried = scan.carry_length;
+    c.taken = std::min(bytes.size(), placeholder_bytes);
+    std::memcpy(c.joined, scan.carry, c.carried);
+    if (c.taken > 0) std::memcpy(c.joined + c.carried, bytes.data(), c.taken);
+    c.found = placeholder_at(c.joined, c.joined + c.carried + c.taken,
+                             goes_on || c.taken < bytes.size(), c.consumed, c.number);
+}
+
 // The carry completed by the bytes that follow it; returns how many of those
 // bytes it took, or npos when all of them joined the carry.
 std::size_t settle_carry(RestoreScan& scan, std::string_view bytes, bool goes_on) {
-    char joined[2 * placeholder_bytes];
-    std::size_t carried = scan.carry_length;
-    std::size_t taken = std::min(bytes.size(), placeholder_bytes);
-    std::memcpy(joined, scan.carry, carried);
-    if (taken > 0) std::memcpy(joined + carried, bytes.data(), taken);
-    std::size_t consumed = 0;
-    int number = 0;
-    Found found = placeholder_at(joined, joined + carried + taken, goes_on || taken < bytes.size(),
-                                 consumed, number);
-    if (found == Found::need_more) {
-        scan.carry_length = carried + taken;
-        std::memcpy(scan.carry, joined, scan.carry_length);
+    JoinedCarry c;
+    join_carry(scan, bytes, goes_on, c);
+    if (c.found == Found::need_more) {
+        scan.carry_length = c.carried + c.taken;
+        std::memcpy(scan.carry, c.joined, scan.carry_length);
         return std::string_view::npos;
     }
     scan.carry_length = 0;
-    if (found == Found::none) {
+    if (c.found == Found::none) {
         // Only its first byte could begin a placeholder: the rest is text.
-        emit(scan, joined, carried);
+        emit(scan, c.joined, c.carried);
         return 0;
     }
-    write_record(scan, number);
+    write_record(scan, c.number);
     // A CR that waited to see whether an LF follows is text of its own.
-    if (consumed < carried) {
-        emit(scan, joined + consumed, carried - consumed);
+    if (c.consumed < c.carried) {
+        emit(scan, c.joined + c.consumed, c.carried - c.consumed);
         return 0;
     }
-    return consumed - carried;
+    return c.consumed - c.carried;
 }
 
 // The bytes "_", LF and CR among the 16 at p, one bit each.
@@ -344,19 +357,12 @@ UnrecordedPlaceholders unrecorded_placeholders(const RestoreScan& scan, std::str
     UnrecordedPlaceholders found;
     std::size_t from = 0;
     if (scan.carry_length > 0) {
-        char joined[2 * placeholder_bytes];
-        std::size_t carried = scan.carry_length;
-        std::size_t taken = std::min(bytes.size(), placeholder_bytes);
-        std::memcpy(joined, scan.carry, carried);
-        if (taken > 0) std::memcpy(joined + carried, bytes.data(), taken);
-        std::size_t consumed = 0;
-        int number = 0;
-        Found carry = placeholder_at(joined, joined + carried + taken,
-                                     !at_end || taken < bytes.size(), consumed, number);
-        if (carry == Found::need_more) return found;
-        if (carry == Found::placeholder) {
-            tally(found, number, loaded);
-            if (consumed > carried) from = consumed - carried;
+        JoinedCarry carry;
+        join_carry(scan, bytes, !at_end, carry);
+        if (carry.found == Found::need_more) return found;
+        if (carry.found == Found::placeholder) {
+            tally(found, carry.number, loaded);
+            if (carry.consumed > carry.carried) from = carry.consumed - carry.carried;
         }
     }
     const char* end = bytes.data() + bytes.size();
