@@ -20,12 +20,29 @@ void resolve_path(WalkExclude& exclude) {
     std::string_view path = exclude.pattern;
     std::vector<bool> inside = inside_characters(path);
     while (path.size() > 1 && separator_at(path, inside, path.size() - 1)) path.remove_suffix(1);
+    exclude.path.assign(path);
+    std::size_t last = path.size();
+    while (last > 0 && !separator_at(path, inside, last - 1)) --last;
+    exclude.last.assign(path.substr(last));
     directory_identities_of_path(path, exclude.identities);
+}
+
+// Whether the path names the found directory: by the identity taken at the
+// start, or, for a directory whose name the last component matches, by the
+// path looked up now (it was removed and made again, or made after the start).
+bool path_names(WalkExclude& exclude, const std::string& identity, std::string_view name) {
+    if (identity.empty()) return false;
+    const std::vector<std::string>& named = exclude.identities;
+    if (std::find(named.begin(), named.end(), identity) != named.end()) return true;
+    if (exclude.last.empty() || !dos_match(exclude.last, name)) return false;
+    std::vector<std::string> now;
+    directory_identities_of_path(exclude.path, now);
+    return std::find(now.begin(), now.end(), identity) != now.end();
 }
 
 bool has_paths(const WalkRules& rules) {
     for (const WalkExclude& exclude : rules.excludes) {
-        if (exclude.is_path && !exclude.identities.empty()) return true;
+        if (exclude.is_path) return true;
     }
     return false;
 }
@@ -77,9 +94,7 @@ bool rules_enter(WalkRules& rules, const TransferArea& above, std::size_t depth)
     if (has_paths(rules)) found_directory_identity(above, identity);
     bool entered = true;
     for (WalkExclude& exclude : rules.excludes) {
-        const std::vector<std::string>& named = exclude.identities;
-        bool excluded = exclude.is_path ? !identity.empty() && std::find(named.begin(), named.end(),
-                                                                         identity) != named.end()
+        bool excluded = exclude.is_path ? path_names(exclude, identity, above.record.name)
                                         : dos_match(exclude.pattern, above.record.name);
         if (excluded) exclude.matched = true;
         entered = entered && !excluded;

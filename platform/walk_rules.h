@@ -25,6 +25,11 @@ struct WalkExclude {
     // differs only in case is another directory. Those a wildcard in its last
     // component matches; none when it names none.
     std::vector<std::string> identities;
+    // The path without its trailing separators, and its last component: a
+    // directory of that name found later is looked up again, for the one the
+    // path named may have been made anew (or not yet) since the start.
+    std::string path;
+    std::string last;
     bool matched = false;  // some directory of the run was excluded by it
 };
 
