@@ -116,14 +116,36 @@ class BlockRowsListing : public ListFileFixture {
         list_file("", "F.C", options, state);
         return out_capture_end();
     }
+    // F.C listed into a buffer of the test's own, which already holds a byte,
+    // then handed to standard output.
+    std::string listing_through_buffer(const ListingOptions& options, bool host_form) {
+        if (host_form) {
+            out_capture_as_terminal_begin();
+        } else {
+            out_capture_begin();
+        }
+        out_choose_form();
+        std::string buffer = "<";
+        out_divert_begin(buffer);
+        list_file("", "F.C", options, state);
+        out_divert_end();
+        EXPECT_EQ(buffer.substr(0, 1), "<");
+        std::string_view rows(buffer);
+        out_write_buffer(rows.substr(1));
+        return out_capture_end();
+    }
     // The listing with the rows assembled blockwise, and with every line
-    // through the line writer: they must be the same bytes.
+    // through the line writer, straight to standard output or through a
+    // buffer: they must be the same bytes.
     void expect_as_the_line_writer(const ListingOptions& options, bool host_form,
                                    const std::string& title) {
         state.block_rows = false;
         std::string reference = listing_in(options, host_form);
+        EXPECT_EQ(listing_through_buffer(options, host_form), reference) << title << " buffer";
         state.block_rows = true;
         EXPECT_EQ(listing_in(options, host_form), reference) << title;
+        EXPECT_EQ(listing_through_buffer(options, host_form), reference)
+            << title << " blockwise, buffer";
     }
 };
 

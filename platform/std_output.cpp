@@ -1,6 +1,7 @@
 #include "platform/std_output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -17,8 +18,7 @@
 namespace {
 
 constexpr std::size_t buffer_bytes = 128 * 1024;
-char buffer[buffer_bytes];
-std::size_t used = 0;
+char main_buffer[buffer_bytes];
 bool capturing = false;
 std::string captured;
 
@@ -32,15 +32,69 @@ void write_to_stdout(const char* bytes, std::size_t length) {
 // The stream's one encoding, chosen before its first byte: Shift-JIS, the
 // designed bytes, or UTF-8 in the host's text form.
 enum class Form { undecided, shift_jis, host };
-Form form = Form::undecided;
 OutputForm asked_form = OutputForm::automatic;
 Form capture_form = Form::shift_jis;
 
-std::string_view line_end = "\r\n";  // the host's in the host form
+// ---- The host form: a line of a file is judged once, on its first 64 KiB
+// as read, and every row of it follows: valid UTF-8 passes, anything else is
+// read as CP932, a byte that does not convert showing as U+FFFD.
+constexpr std::size_t judged_bytes = 64 * 1024;
+
+struct FileLine {
+    bool judged = false;
+    bool utf8 = false;
+    std::string start;  // the bytes before the judgement
+    std::string cut;    // a CP932 lead byte whose second byte comes with the next bytes
+};
+
+// The last names converted and what they became: a directory text comes
+// again for every file in it, between the files' own names.
+struct ConvertedName {
+    std::string stored;
+    std::string written;
+    std::size_t columns = 0;
+    bool host = false;
+    bool exact = true;
+};
+
+// Where a thread's output goes and what it holds between calls: standard
+// output's own writer, or one of a thread that writes into a buffer of its
+// caller's (into), whose room grows instead of going out.
+struct Writer {
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+    std::string* into = nullptr;  // a buffer's writer: its bytes; the room is its own
+    Form form = Form::undecided;
+    std::string_view line_end = "\r\n";  // the host's in the host form
+    bool written_before = false;  // bytes went out already: a page break has a page before it
+    std::string converted;        // one conversion's result, its room kept for the next
+    // A lead byte of an own text whose second byte comes with the next bytes.
+    std::string own_cut;
+    FileLine file_line;
+    // In the host form a character that a full buffer cuts waits for the
+    // rest, so that a console that takes whole characters gets them whole.
+    std::string utf8_cut;
+    // In the host form the room is apart from the buffer: what is kept of it
+    // is a file's bytes, judged as such.
+    char room[4096];
+    ConvertedName recent_names[4];
+    std::size_t next_replaced = 0;
+};
+
+Writer standard_output_writer() {
+    Writer made;
+    made.buffer = main_buffer;
+    made.capacity = buffer_bytes;
+    return made;
+}
+
+Writer standard_writer = standard_output_writer();
+thread_local Writer* writer = &standard_writer;
 
 Form decide_form() {
     enlarge_output_pipe();
-    line_end = host_line_end();
+    writer->line_end = host_line_end();
     if (asked_form == OutputForm::shift_jis) return Form::shift_jis;
     if (asked_form == OutputForm::host_text) return Form::host;
     return output_is_utf8_terminal() ? Form::host : Form::shift_jis;
@@ -48,35 +102,47 @@ Form decide_form() {
 
 // True when the stream is in the host form; the first caller decides.
 bool host_form() {
-    if (form == Form::undecided) {
-        form = capturing ? capture_form : decide_form();
-        if (capturing) line_end = host_line_end();
+    if (writer->form == Form::undecided) {
+        writer->form = capturing ? capture_form : decide_form();
+        if (capturing) writer->line_end = host_line_end();
     }
-    return form == Form::host;
+    return writer->form == Form::host;
 }
-
-bool written_before = false;  // bytes went out already: a page break has a page before it
 
 void write_all(const char* bytes, std::size_t length);
 
-// The buffer is full: what it holds goes out.
+// The room of a buffer's writer grows to hold length more bytes: a buffer
+// keeps what it is given until it is written.
+void grow_room(std::size_t length) {
+    Writer& w = *writer;
+    std::size_t size = std::max({2 * w.capacity, w.used + length, buffer_bytes});
+    w.into->resize(size);
+    w.buffer = w.into->data();
+    w.capacity = size;
+}
+
+// The buffer is full: what it holds goes out (a buffer's writer grows).
 void drain_buffer() {
-    std::size_t length = used;
-    used = 0;
-    write_all(buffer, length);
+    if (writer->into != nullptr) {
+        grow_room(buffer_bytes);
+        return;
+    }
+    std::size_t length = writer->used;
+    writer->used = 0;
+    write_all(writer->buffer, length);
 }
 
 void append_raw(const char* bytes, std::size_t length) {
     if (length == 0) return;
-    if (length > buffer_bytes - used) {
+    if (length > writer->capacity - writer->used) {
         drain_buffer();
         if (length >= buffer_bytes) {
             write_all(bytes, length);
             return;
         }
     }
-    std::memcpy(buffer + used, bytes, length);
-    used += length;
+    std::memcpy(writer->buffer + writer->used, bytes, length);
+    writer->used += length;
 }
 
 void append_raw(std::string_view bytes) { append_raw(bytes.data(), bytes.size()); }
@@ -93,38 +159,33 @@ std::size_t ascii_prefix(const char* bytes, std::size_t n) {
     return i;
 }
 
-std::string converted;  // one conversion's result, its room kept for the next
-
 // ---- The host form: own texts from Shift-JIS, line ends the host's.
 
-// A lead byte of an own text whose second byte comes with the next bytes.
-std::string own_cut;
-
 void append_own_cp932(const char* bytes, std::size_t length) {
-    converted.clear();
+    writer->converted.clear();
     std::string_view text(bytes, length);
-    if (!own_cut.empty()) {
-        own_cut.append(bytes, length);
-        text = own_cut;
+    if (!writer->own_cut.empty()) {
+        writer->own_cut.append(bytes, length);
+        text = writer->own_cut;
     }
-    std::size_t taken = append_cp932_as_utf8(text, converted, false);
+    std::size_t taken = append_cp932_as_utf8(text, writer->converted, false);
     std::string rest(text.substr(taken));
-    own_cut.swap(rest);
-    append_raw(converted);
+    writer->own_cut.swap(rest);
+    append_raw(writer->converted);
 }
 
 void flush_own_cut() {
-    if (own_cut.empty()) return;
-    converted.clear();
-    append_cp932_as_utf8(own_cut, converted, true);
-    own_cut.clear();
-    append_raw(converted);
+    if (writer->own_cut.empty()) return;
+    writer->converted.clear();
+    append_cp932_as_utf8(writer->own_cut, writer->converted, true);
+    writer->own_cut.clear();
+    append_raw(writer->converted);
 }
 
 // Bytes of an own text in the host form, an LF as the host's line end.
 void append_own(const char* bytes, std::size_t length) {
     while (length > 0) {
-        std::size_t ascii = own_cut.empty() ? ascii_prefix(bytes, length) : 0;
+        std::size_t ascii = writer->own_cut.empty() ? ascii_prefix(bytes, length) : 0;
         const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', ascii));
         if (lf != nullptr) ascii = static_cast<std::size_t>(lf - bytes);
         append_raw(bytes, ascii);
@@ -133,7 +194,7 @@ void append_own(const char* bytes, std::size_t length) {
         if (length == 0) return;
         if (*bytes == '\n') {
             flush_own_cut();  // a lead byte before an LF is none
-            append_raw(line_end);
+            append_raw(writer->line_end);
             ++bytes;
             --length;
             continue;
@@ -148,77 +209,64 @@ void append_own(const char* bytes, std::size_t length) {
     }
 }
 
-// ---- The host form: a line of a file is judged once, on its first 64 KiB
-// as read, and every row of it follows: valid UTF-8 passes, anything else is
-// read as CP932, a byte that does not convert showing as U+FFFD.
-constexpr std::size_t judged_bytes = 64 * 1024;
-
-struct FileLine {
-    bool judged = false;
-    bool utf8 = false;
-    std::string start;  // the bytes before the judgement
-    std::string cut;    // a CP932 lead byte whose second byte comes with the next bytes
-};
-FileLine file_line;
-
 // CP932 converted straight into the buffer, a block at a time.
 void append_converted(std::string_view bytes, bool last_piece) {
     constexpr std::size_t block = 1024;
     while (!bytes.empty()) {
         std::size_t part = std::min(bytes.size(), block);
         bool last_part = part == bytes.size();
-        if (3 * block + 3 > buffer_bytes - used) drain_buffer();
+        if (3 * block + 3 > writer->capacity - writer->used) drain_buffer();
         std::size_t written = 0;
-        std::size_t taken =
-            cp932_to_utf8(bytes.data(), part, buffer + used, written, last_piece && last_part);
-        used += written;
+        std::size_t taken = cp932_to_utf8(bytes.data(), part, writer->buffer + writer->used,
+                                          written, last_piece && last_part);
+        writer->used += written;
         bytes.remove_prefix(taken);
         if (last_part && taken < part) break;  // a lead byte that the piece cuts
     }
-    file_line.cut.assign(bytes);
+    writer->file_line.cut.assign(bytes);
 }
 
 void append_judged(std::string_view bytes, bool last_piece) {
-    if (file_line.utf8) {
+    if (writer->file_line.utf8) {
         append_raw(bytes);
         return;
     }
-    if (file_line.cut.empty()) {
+    if (writer->file_line.cut.empty()) {
         append_converted(bytes, last_piece);
         return;
     }
     // The cut lead byte and what follows it, one character or the rest.
     std::string joined;
-    joined.swap(file_line.cut);
+    joined.swap(writer->file_line.cut);
     std::size_t first = std::min<std::size_t>(bytes.size(), 1);
     joined.append(bytes.data(), first);
     append_converted(joined, last_piece && first == bytes.size());
-    if (!file_line.cut.empty()) return;  // still cut: nothing followed
+    if (!writer->file_line.cut.empty()) return;  // still cut: nothing followed
     append_converted(bytes.substr(first), last_piece);
 }
 
 void judge_file_line(std::string_view head, bool cut) {
-    file_line.judged = true;
-    file_line.utf8 = is_utf8_line_head(head, cut);
+    writer->file_line.judged = true;
+    writer->file_line.utf8 = is_utf8_line_head(head, cut);
 }
 
 void judge_held_start(bool line_ends) {
     std::string start;
-    start.swap(file_line.start);
+    start.swap(writer->file_line.start);
     judge_file_line(start, !line_ends);
     append_judged(start, line_ends);
     start.clear();
-    start.swap(file_line.start);  // its room, for the next line
+    start.swap(writer->file_line.start);  // its room, for the next line
 }
 
 void append_file(const char* bytes, std::size_t length) {
     std::string_view text(bytes, length);
-    if (!file_line.judged) {
-        std::size_t part = std::min(judged_bytes - file_line.start.size(), text.size());
-        file_line.start.append(text.data(), part);
+    if (!writer->file_line.judged) {
+        std::size_t part = std::min(judged_bytes - writer->file_line.start.size(), text.size());
+        writer->file_line.start.append(text.data(), part);
         text.remove_prefix(part);
         // A line of 64 KiB exactly is judged whole at its end.
-        if (file_line.start.size() < judged_bytes || text.empty()) return;
+        if (writer->file_line.start.size() < judged_bytes || text.empty()) return;
         judge_held_start(false);
     }
     append_judged(text, false);
@@ -226,13 +274,13 @@ void append_file(const char* bytes, std::size_t length) {
 
 // The end of a file line: what it holds goes out; the next line is judged anew.
 void end_file_line() {
-    if (!file_line.judged) {
-        if (!file_line.start.empty()) judge_held_start(true);
+    if (!writer->file_line.judged) {
+        if (!writer->file_line.start.empty()) judge_held_start(true);
     } else {
         append_judged("", true);
     }
-    file_line.judged = false;
-    file_line.utf8 = false;
+    writer->file_line.judged = false;
+    writer->file_line.utf8 = false;
 }
 
 bool all_ascii(const char* bytes, std::size_t length) {
@@ -272,21 +320,21 @@ void append_whole_file_line(const char* bytes, std::size_t length) {
         append_raw(text);
     } else {
         append_converted(text, true);
-        file_line.cut.clear();
+        writer->file_line.cut.clear();
     }
-    file_line.judged = false;
-    file_line.utf8 = false;
+    writer->file_line.judged = false;
+    writer->file_line.utf8 = false;
 }
 
 // Before an own text or a name, what a file line holds goes out as judged
 // on what there is.
 void settle_file_line() {
-    if (!file_line.judged && !file_line.start.empty()) judge_held_start(false);
+    if (!writer->file_line.judged && !writer->file_line.start.empty()) judge_held_start(false);
 }
 
 // ---- Host names, one path component at a time.
 
-std::size_t names_shown_approximately = 0;
+std::atomic<std::size_t> names_shown_approximately{0};
 
 bool is_separator(unsigned char byte) { return byte == '\\' || byte == '/'; }
 
@@ -309,12 +357,12 @@ std::size_t component_end(std::string_view text, std::size_t at, bool& utf8) {
 // is shown approximately (Shift-JIS that holds no such character, or bytes
 // that begin none).
 bool convert_name(std::string_view name, bool host) {
-    converted.clear();
+    writer->converted.clear();
     if (names_are_cp932()) {
         if (host) {
-            append_cp932_as_utf8(name, converted, true);
+            append_cp932_as_utf8(name, writer->converted, true);
         } else {
-            converted.assign(name);
+            writer->converted.assign(name);
         }
         return true;
     }
@@ -325,25 +373,21 @@ bool convert_name(std::string_view name, bool host) {
         std::size_t end = component_end(name, at, utf8);
         std::string_view component = name.substr(at, end - at);
         if (host) {
-            append_as_utf8(component, converted);
+            append_as_utf8(component, writer->converted);
         } else if (all_ascii(component.data(), component.size())) {
-            converted.append(component);
+            writer->converted.append(component);
         } else if (utf8) {
-            exact = append_utf8_as_shown_cp932(component, converted) && exact;
+            exact = append_utf8_as_shown_cp932(component, writer->converted) && exact;
         } else {
-            exact = append_cp932_as_shown_cp932(component, converted) && exact;
+            exact = append_cp932_as_shown_cp932(component, writer->converted) && exact;
         }
-        if (end < name.size()) converted += name[end];
+        if (end < name.size()) writer->converted += name[end];
         at = end + 1;
     }
     return exact;
 }
 
 // ---- The bytes that go out.
-
-// In the host form a character that a full buffer cuts waits for the rest,
-// so that a console that takes whole characters gets them whole.
-std::string utf8_cut;
 
 std::size_t cut_utf8_tail(const char* bytes, std::size_t length) {
     std::size_t at = length;
@@ -359,8 +403,8 @@ std::size_t cut_utf8_tail(const char* bytes, std::size_t length) {
 
 void write_host_form(const char* bytes, std::size_t length, bool everything) {
     std::string joined;
-    if (!utf8_cut.empty()) {
-        joined.swap(utf8_cut);
+    if (!writer->utf8_cut.empty()) {
+        joined.swap(writer->utf8_cut);
         joined.append(bytes, length);
         bytes = joined.data();
         length = joined.size();
@@ -371,12 +415,19 @@ void write_host_form(const char* bytes, std::size_t length, bool everything) {
     } else {
         write_host_text(std::string_view(bytes, length - held));
     }
-    utf8_cut.assign(bytes + length - held, held);
+    writer->utf8_cut.assign(bytes + length - held, held);
 }
 
 void write_bytes(const char* bytes, std::size_t length, bool everything) {
-    if (length > 0) written_before = true;
-    if (form == Form::host) {
+    Writer& w = *writer;
+    if (w.into != nullptr) {
+        if (length > w.capacity - w.used) grow_room(length);
+        if (length > 0) std::memcpy(w.buffer + w.used, bytes, length);
+        w.used += length;
+        return;
+    }
+    if (length > 0) writer->written_before = true;
+    if (writer->form == Form::host) {
         write_host_form(bytes, length, everything);
     } else if (capturing) {
         captured.append(bytes, length);
@@ -451,7 +502,7 @@ void out_plain(const char* bytes, std::size_t length) {
 void out_line_end() {
     if (host_form()) {
         end_file_line();
-        append_raw(line_end);
+        append_raw(writer->line_end);
     } else {
         append_raw("\r\n", 2);
     }
@@ -463,7 +514,7 @@ void out_row_end() {
         // A row never ends inside a character: a lead byte the row ends in
         // stands alone, as in Shift-JIS, and shows as U+FFFD on this row.
         append_judged("", true);
-        append_raw(line_end);
+        append_raw(writer->line_end);
     } else {
         append_raw("\r\n", 2);
     }
@@ -472,11 +523,11 @@ void out_row_end() {
 bool out_judge_file_line(std::string_view head, bool cut) {
     if (!host_form()) return is_utf8_line_head(head, cut);
     judge_file_line(head, cut);
-    return file_line.utf8;
+    return writer->file_line.utf8;
 }
 
 void out_page_break() {
-    if (host_form() && !written_before && used == 0) return;  // no blank first page
+    if (host_form() && !writer->written_before && writer->used == 0) return;  // no blank first page
     out_byte('\f');
 }
 
@@ -499,63 +550,45 @@ void out_cooked(const char* bytes, std::size_t length) {
     }
 }
 
-namespace {
-// In the host form the room is apart from the buffer: what is kept of it is
-// a file's bytes, judged as such.
-char room[4096];
-}  // namespace
-
 bool out_is_shift_jis() { return !host_form(); }
 
 char* out_room(std::size_t length) {
-    if (host_form()) return room;
-    if (length > buffer_bytes - used) drain_buffer();
-    return buffer + used;
+    if (host_form()) return writer->room;
+    if (length > writer->capacity - writer->used) drain_buffer();
+    return writer->buffer + writer->used;
 }
 
 void out_commit(std::size_t length) {
-    if (form == Form::host) {
-        append_file(room, length);
+    if (writer->form == Form::host) {
+        append_file(writer->room, length);
     } else {
-        used += length;
+        writer->used += length;
     }
 }
 
 char* out_rows_room(std::size_t length) {
     host_form();
-    if (length > buffer_bytes - used) drain_buffer();
-    return buffer + used;
+    if (length > writer->capacity - writer->used) drain_buffer();
+    return writer->buffer + writer->used;
 }
 
-void out_rows_commit(std::size_t length) { used += length; }
+void out_rows_commit(std::size_t length) { writer->used += length; }
 
-std::string_view out_rows_line_end() { return host_form() ? line_end : "\r\n"; }
+std::string_view out_rows_line_end() { return host_form() ? writer->line_end : "\r\n"; }
 
 void out_name(std::string_view name) { out_name_field(name, 0, true); }
 
 namespace {
 
-// The last names converted and what they became: a directory text comes
-// again for every file in it, between the files' own names.
-struct ConvertedName {
-    std::string stored;
-    std::string written;
-    std::size_t columns = 0;
-    bool host = false;
-    bool exact = true;
-};
-ConvertedName recent_names[4];
-std::size_t next_replaced = 0;
-
 const ConvertedName& converted_name(std::string_view name, bool host) {
-    for (const ConvertedName& recent : recent_names) {
+    for (const ConvertedName& recent : writer->recent_names) {
         if (recent.host == host && recent.stored == name) return recent;
     }
-    ConvertedName& made = recent_names[next_replaced];
-    next_replaced = (next_replaced + 1) % std::size(recent_names);
+    ConvertedName& made = writer->recent_names[writer->next_replaced];
+    writer->next_replaced = (writer->next_replaced + 1) % std::size(writer->recent_names);
     made.exact = convert_name(name, host);
     made.stored.assign(name);
-    made.written.swap(converted);
+    made.written.swap(writer->converted);
     made.columns = host ? utf8_display_columns(made.written) : made.written.size();
     made.host = host;
     return made;
@@ -563,7 +596,7 @@ const ConvertedName& converted_name(std::string_view name, bool host) {
 
 // A name may hold an LF, which goes out as every LF of the stream does.
 void append_name_bytes(std::string_view written, bool host) {
-    std::string_view end = host ? line_end : std::string_view("\r\n");
+    std::string_view end = host ? writer->line_end : std::string_view("\r\n");
     for (std::size_t lf; (lf = written.find('\n')) != std::string_view::npos;) {
         append_raw(written.substr(0, lf));
         append_raw(end);
@@ -573,7 +606,7 @@ void append_name_bytes(std::string_view written, bool host) {
 }
 
 void forget_converted_names() {
-    for (ConvertedName& recent : recent_names) recent = ConvertedName{};
+    for (ConvertedName& recent : writer->recent_names) recent = ConvertedName{};
 }
 
 }  // namespace
@@ -636,57 +669,57 @@ bool host_numbered_row(const LineNumber& number, const char* text, std::size_t l
     std::size_t prefix = sizeof number.prefix - number.first;
     // Assembled in place as in Shift-JIS, the line converted straight into
     // the buffer when it is not UTF-8 (at most 3 bytes a byte).
-    if (length <= judged_bytes && prefix + 3 * length + 5 <= buffer_bytes - used) {
-        char* to = buffer + used;
+    if (length <= judged_bytes && prefix + 3 * length + 5 <= writer->capacity - writer->used) {
+        char* to = writer->buffer + writer->used;
         std::memcpy(to, number.prefix + number.first, prefix);
         to += prefix;
         to = put_whole_file_line(text, length, to);
-        to[0] = line_end[0];  // LF, or CR LF
-        if (line_end.size() == 2) to[1] = line_end[1];
-        used = static_cast<std::size_t>(to - buffer) + line_end.size();
+        to[0] = writer->line_end[0];  // LF, or CR LF
+        if (writer->line_end.size() == 2) to[1] = writer->line_end[1];
+        writer->used = static_cast<std::size_t>(to - writer->buffer) + writer->line_end.size();
         return true;
     }
     out_number_prefix(number);
     append_whole_file_line(text, length);
-    append_raw(line_end);
+    append_raw(writer->line_end);
     return true;
 }
 
 }  // namespace
 
 void out_numbered_row(const LineNumber& number, const char* text, std::size_t length) {
-    if (form != Form::shift_jis && host_numbered_row(number, text, length)) return;
+    if (writer->form != Form::shift_jis && host_numbered_row(number, text, length)) return;
     std::size_t prefix = sizeof number.prefix - number.first;
-    if (prefix + length + 2 > buffer_bytes - used) {
+    if (prefix + length + 2 > writer->capacity - writer->used) {
         out_number_prefix(number);
         append_raw(text, length);
         append_raw("\r\n", 2);
         return;
     }
-    char* to = buffer + used;
+    char* to = writer->buffer + writer->used;
     std::memcpy(to, number.prefix + number.first, prefix);
     std::memcpy(to + prefix, text, length);
     to[prefix + length] = '\r';
     to[prefix + length + 1] = '\n';
-    used += prefix + length + 2;
+    writer->used += prefix + length + 2;
 }
 
 void out_plain_row(const char* text, std::size_t length) {
-    if (form != Form::shift_jis && host_form()) {
+    if (writer->form != Form::shift_jis && host_form()) {
         append_whole_file_line(text, length);
-        append_raw(line_end);
+        append_raw(writer->line_end);
         return;
     }
-    if (length + 2 > buffer_bytes - used) {
+    if (length + 2 > writer->capacity - writer->used) {
         append_raw(text, length);
         append_raw("\r\n", 2);
         return;
     }
-    char* to = buffer + used;
+    char* to = writer->buffer + writer->used;
     std::memcpy(to, text, length);
     to[length] = '\r';
     to[length + 1] = '\n';
-    used += length + 2;
+    writer->used += length + 2;
 }
 
 void out_text(std::string_view text) { out_write(text.data(), text.size()); }
@@ -748,17 +781,25 @@ void out_printf(const char* format, ...) {
     va_end(arguments);
 }
 
+namespace {
+
+// In the host form everything held goes into the buffer: a line judged on
+// what it has, a lead byte that waits for its second byte as U+FFFD.
+void settle_held() {
+    if (writer->form != Form::host) return;
+    settle_file_line();
+    if (writer->file_line.judged) append_judged("", true);
+    flush_own_cut();
+}
+
+}  // namespace
+
 void out_flush() {
-    if (form == Form::host) {
-        // Everything held goes out: a line judged on what it has, a lead
-        // byte that waits for its second byte as U+FFFD.
-        settle_file_line();
-        if (file_line.judged) append_judged("", true);
-        flush_own_cut();
-    }
-    std::size_t length = used;
-    used = 0;
-    write_bytes(buffer, length, true);
+    settle_held();
+    if (writer->into != nullptr) return;  // a buffer's bytes wait for their turn
+    std::size_t length = writer->used;
+    writer->used = 0;
+    write_bytes(writer->buffer, length, true);
 }
 
 void out_host_text(std::string_view text) {
@@ -779,11 +820,11 @@ void begin_capture(Form chosen) {
     captured.clear();
     capturing = true;
     capture_form = chosen;
-    form = Form::undecided;
-    file_line = FileLine{};
-    own_cut.clear();
-    utf8_cut.clear();
-    written_before = false;
+    writer->form = Form::undecided;
+    writer->file_line = FileLine{};
+    writer->own_cut.clear();
+    writer->utf8_cut.clear();
+    writer->written_before = false;
     names_shown_approximately = 0;
     forget_converted_names();
 }
@@ -795,11 +836,54 @@ void out_capture_begin() { begin_capture(Form::shift_jis); }
 void out_capture_as_terminal_begin() { begin_capture(Form::host); }
 
 std::string out_capture_end() {
-    if (form == Form::host) end_file_line();
+    if (writer->form == Form::host) end_file_line();
     out_flush();
     capturing = false;
-    form = Form::undecided;
+    writer->form = Form::undecided;
     std::string result;
     result.swap(captured);
     return result;
+}
+
+namespace {
+
+// The writer of this thread's buffers, its scratch kept from one to the next.
+thread_local Writer buffer_writer;
+
+}  // namespace
+
+void out_choose_form() { host_form(); }
+
+void out_divert_begin(std::string& into) {
+    if (standard_writer.form == Form::undecided) host_form();
+    Writer& w = buffer_writer;
+    w.into = &into;
+    w.buffer = into.data();
+    w.capacity = into.size();
+    w.used = into.size();
+    w.form = standard_writer.form;
+    w.line_end = standard_writer.line_end;
+    w.written_before = true;
+    w.file_line = FileLine{};
+    w.own_cut.clear();
+    writer = &w;
+}
+
+void out_divert_end() {
+    settle_held();
+    Writer& w = *writer;
+    if (w.into == nullptr) return;
+    w.into->resize(w.used);
+    w.into = nullptr;
+    w.buffer = nullptr;
+    w.capacity = 0;
+    w.used = 0;
+    writer = &standard_writer;
+}
+
+std::size_t out_diverted_size() { return writer->into != nullptr ? writer->used : 0; }
+
+void out_write_buffer(std::string_view bytes) {
+    settle_held();
+    append_raw(bytes.data(), bytes.size());
 }

@@ -133,6 +133,26 @@ void out_host_text(std::string_view text);
 // LF goes out as an LF.
 void out_host_bytes(std::string_view bytes);
 
+// ---- Buffers of the caller's own, written apart from the stream and handed
+// to it in order: a thread lists into one while others list into theirs.
+
+// The stream's encoding chosen now, by the thread that writes standard output,
+// before any buffer is written: every buffer is written in it.
+void out_choose_form();
+
+// From here on this thread's output (rows, own texts, names) is appended to
+// into, in the stream's encoding, until out_divert_end; into is not touched
+// meanwhile. A page break there has a page before it.
+void out_divert_begin(std::string& into);
+// Everything held goes into the buffer, and this thread writes standard output
+// again.
+void out_divert_end();
+// The bytes the buffer being written holds so far (0 when none is).
+std::size_t out_diverted_size();
+
+// A buffer's bytes go to standard output after everything written so far.
+void out_write_buffer(std::string_view bytes);
+
 // For the tests: standard output is collected in memory until capture ends.
 void out_capture_begin();
 std::string out_capture_end();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/host/terminal.h"
 #include "platform/testing.h"
@@ -117,6 +119,55 @@ TEST(StdOutput, NamesInShiftJisOneComponentAtATime) {
     EXPECT_EQ(out_capture_end(), names_are_cp932()
                                      ? "\xe8\xa1\xa8   AB\xe3\x80\x9c\xc3\xa9\xf0\x9f\x98\x80"
                                      : "\x95\x5c    AB\x81\x60\x81\xac  \x81\xac");
+}
+
+// What a thread writes into a buffer of its own is what it would have written
+// to the stream, in either form: own texts, names, rows longer than the
+// stream's buffer, a file's line cut between calls. Buffers written on
+// threads at once and handed in order make the stream's bytes.
+void write_sample(int k) {
+    out_text("head \x95\x5c\n");
+    out_name("SUB\\\xe8\xa1\xa8");
+    LineNumber number;
+    line_number_start(number, 9998 + k);
+    const std::string long_row(300000 + k, 'r');
+    out_numbered_row(number, long_row.data(), long_row.size());
+    out_plain("\x82", 1);
+    out_plain("\xa0 cut", 7);
+    out_line_end();
+    out_plain_row("plain", 5);
+    out_page_break();
+    out_printf("%4d|%s\n", k, "end");
+}
+
+TEST(StdOutput, BuffersWrittenApartMakeTheStreamsBytes) {
+    for (bool terminal : {false, true}) {
+        auto begin = [terminal] {
+            if (terminal) {
+                out_capture_as_terminal_begin();
+            } else {
+                out_capture_begin();
+            }
+            out_choose_form();
+        };
+        begin();
+        for (int k = 0; k < 3; ++k) write_sample(k);
+        std::string direct = out_capture_end();
+        begin();
+        std::vector<std::string> buffers(3);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 3; ++k) {
+            threads.emplace_back([&buffers, k] {
+                out_divert_begin(buffers[k]);
+                write_sample(k);
+                EXPECT_GT(out_diverted_size(), 300000u);
+                out_divert_end();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (const std::string& buffer : buffers) out_write_buffer(buffer);
+        EXPECT_EQ(out_capture_end(), direct) << terminal;
+    }
 }
 
 }  // namespace
