@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "platform/char_decoder.h"
 #include "platform/dos_text.h"
@@ -847,8 +848,10 @@ std::string out_capture_end() {
 
 namespace {
 
-// The writer of this thread's buffers, its scratch kept from one to the next.
-thread_local Writer buffer_writer;
+// The writer of this thread's buffers, its scratch kept from one to the next;
+// made by the first buffer, so that a thread's own storage stays a pointer or
+// two (the loader maps it for every thread, the main one's before main runs).
+thread_local std::unique_ptr<Writer> buffer_writer;
 
 }  // namespace
 
@@ -856,7 +859,8 @@ void out_choose_form() { host_form(); }
 
 void out_divert_begin(std::string& into) {
     if (standard_writer.form == Form::undecided) host_form();
-    Writer& w = buffer_writer;
+    if (buffer_writer == nullptr) buffer_writer = std::make_unique<Writer>();
+    Writer& w = *buffer_writer;
     w.into = &into;
     w.buffer = into.data();
     w.capacity = into.size();
