@@ -133,7 +133,7 @@ void write_sample(int k) {
     const std::string long_row(300000 + k, 'r');
     out_numbered_row(number, long_row.data(), long_row.size());
     out_plain("\x82", 1);
-    out_plain("\xa0 cut", 7);
+    out_plain("\xa0 cut", 5);
     out_line_end();
     out_plain_row("plain", 5);
     out_page_break();
