@@ -147,8 +147,9 @@ int dunex_main(int argc, char** argv) {
     note_misplaced_options(line, misplaced, "a pattern is taken as a pattern");
     note_if_shifted(designed_argc, designed_argv, first_file_index, misplaced);
     ListingState state;  // every file's listing shares its stream and buffers
+    WalkedDirectories walked;
     for (int i = first_file_index; i < designed_argc; ++i) {
-        bool told = list_file_argument(designed_argv[i], options, state, &rules);
+        bool told = list_file_argument(designed_argv[i], options, state, &rules, &walked);
         if (!told && !misplaced[static_cast<std::size_t>(i)]) note_no_match(designed_argv[i]);
     }
     note_unmatched_excludes(rules);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dunex/numbered_display.h"
 #include "platform/walk_rules.h"
@@ -26,11 +27,30 @@ struct PathParts {
 // follows the last dot of the last component.
 PathParts split_path(std::string_view argument);
 
+// The directories that the last walk entered, in the order it entered them,
+// for the next argument that starts at the same directory under the same
+// rules. A directory's listing is read once a run, and the directory pass
+// takes nothing else: a second walk from there would enter these again, each
+// right after the files of the one above. So each further pattern searches
+// their files alone, in that order: the same files, headers and problems,
+// whatever the number of patterns. Not kept for rules with an exclude by
+// path, which is looked up again as the walk meets directories of its name,
+// nor past a bound on its bytes.
+struct WalkedDirectories {
+    bool kept = false;
+    std::string start;  // drive and directory of the walk
+    const WalkRules* rules = nullptr;
+    std::string texts;              // every directory text, one after another
+    std::vector<std::size_t> ends;  // where each ends in texts
+};
+
 // With rules, the walk keeps them: an excluded directory below the argument's
-// is not entered, nor one deeper than they allow.
+// is not entered, nor one deeper than they allow. With walked, the walks of
+// the run's arguments share what they entered.
 // False when the search found no file although its start directory is there
 // (a missing one is told of here): the caller says so, or knows better why.
 bool list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state, WalkRules* rules = nullptr);
+                        ListingState& state, WalkRules* rules = nullptr,
+                        WalkedDirectories* walked = nullptr);
 
 }  // namespace dunex

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/dir_search.h"
 #include "platform/host/host_report.h"
 #include "platform/process.h"
 #include "platform/std_output.h"
 #include "platform/testing.h"
+#include "platform/walk_rules.h"
 #include "tests/temp_tree.h"
 
 namespace dunex {
@@ -120,6 +123,87 @@ TEST(SearchAndList, AnEntrySwappedAfterTheSearchIsRefusedAndReported) {
               "dos: ./WALK/F.C: not a regular file, skipped\n"
               "dos: ./WALK/SUB: Not a directory\n");
     EXPECT_EQ(host_problem_count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+struct PatternsCase {
+    std::vector<const char*> arguments;
+    std::vector<const char*> excludes;
+    long max_depth;
+};
+
+struct PatternsRun {
+    std::string out;
+    std::string err;
+    std::vector<bool> told;
+};
+
+// The arguments listed one after another in a run of their own, with the
+// directories the walks entered shared between them or not; between the
+// first and the second the tree changes: a file gone, a file and a directory
+// made.
+PatternsRun list_patterns(const TempTree& tree, const PatternsCase& c, bool shared) {
+    const std::string top = tree.path("WALK");
+    tree.write("WALK/SUB/X.C", "x\n");
+    for (const char* made : {"WALK/SUB/M.C", "WALK/NEW/N.C"}) tree.write(made, "");
+    for (const char* made : {"WALK/SUB/M.C", "WALK/NEW/N.C", "WALK/NEW"}) tree.remove(made);
+    reset_platform_state();
+    WalkRules rules;
+    for (const char* exclude : c.excludes) add_walk_exclude(rules, exclude);
+    rules.max_depth = c.max_depth;
+    WalkedDirectories walked;
+    PatternsRun run;
+    testing::internal::CaptureStderr();
+    out_capture_begin();
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+        ListingState state;
+        run.told.push_back(list_file_argument(c.arguments[i], ListingOptions(), state, &rules,
+                                              shared ? &walked : nullptr));
+        if (i == 0) {
+            tree.remove("WALK/SUB/X.C");
+            tree.write("WALK/SUB/M.C", "m\n");
+            tree.write("WALK/NEW/N.C", "n\n");
+        }
+    }
+    run.out = out_capture_end();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+}
+
+// A later pattern from the same start lists what a walk of its own would:
+// the same files in the same order, each directory's files before those of
+// the directories below it, under the same rules, with the same problems.
+TEST(SearchAndList, LaterPatternsFromOneStartListAsTheirOwnWalksWould) {
+    TempTree tree;
+    for (const char* name : {"WALK/A.C", "WALK/B.H", "WALK/SUB/Y.H", "WALK/SUB/DEEP/Q.C",
+                             "WALK/OBJ/Z.C", "WALK/OBJ/Z.H", "WALK/LAST/L.C", "OTHER/O.C"}) {
+        tree.write(name, std::string(name) + "\n");
+    }
+    if (posix_host()) {
+        // Names equal but for case: both are found, each directory entered.
+        tree.write("WALK/a.c", "twin\n");
+        tree.write("WALK/sub/W.C", "twin directory\n");
+    }
+    WorkingDirectory here(tree.root());
+    const PatternsCase cases[] = {
+        {{"WALK\\*.C", "WALK\\*.H", "WALK\\Q.C", "WALK\\*.C"}, {}, every_level},
+        {{"WALK\\*.C", "WALK\\*.H", "WALK\\NOTHING"}, {"OBJ"}, every_level},
+        {{"WALK\\*.C", "WALK\\*.*", "WALK\\*.H"}, {"S*"}, 1},
+        {{"WALK\\*.C", "WALK\\*.H"}, {"WALK\\OBJ"}, every_level},
+        {{"WALK\\*.C", "WALK\\SUB\\*.C", "WALK\\*.H", "OTHER\\*.C", "WALK\\*.C"}, {}, 0},
+        {{"WALK\\*.C", "NOPE\\*.C", "NOPE\\*.C", "WALK\\*.H"}, {}, every_level},
+    };
+    for (const PatternsCase& c : cases) {
+        PatternsRun own = list_patterns(tree, c, false);
+        PatternsRun shared = list_patterns(tree, c, true);
+        EXPECT_EQ(shared.out, own.out) << c.arguments[1];
+        EXPECT_EQ(shared.err, own.err) << c.arguments[1];
+        EXPECT_EQ(shared.told, own.told) << c.arguments[1];
+        EXPECT_NE(own.out.find("WALK\\A.C"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -25,11 +25,15 @@ ParsedPath parse_dos_path(std::string_view path) {
         parsed.from_host_root = true;
     }
     bool utf8 = is_valid_utf8(path);
+    // One allocation for the directories of any common depth.
+    parsed.directories.reserve(16);
     bool first_component = true;
     std::size_t component_start = start;
     std::size_t at = start;
     while (at < path.size()) {
-        std::size_t length = char_length(path, at, utf8);
+        // An ASCII byte is a character of its own in either encoding.
+        std::size_t length =
+            static_cast<unsigned char>(path[at]) < 0x80 ? 1 : char_length(path, at, utf8);
         if (is_separator_char(path, at, length)) {
             add_directory(parsed, path.substr(component_start, at - component_start));
             first_component = false;

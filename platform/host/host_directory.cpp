@@ -110,7 +110,9 @@ void sort_listing(std::vector<ListedEntry>& entries) {
 std::vector<ListedEntry>* directory_listing(int directory) {
     make_roots();
     DirectoryNode& d = at(directory);
-    if (!d.listed && !d.refused) {
+    // Every search after the first finds the listing there.
+    if (d.listed) return &d.entries;
+    if (!d.refused) {
         std::vector<ListedEntry> entries;
         bool read = read_host_listing(directory, entries);
         sort_listing(entries);
