@@ -211,6 +211,14 @@ void set_read_ahead(bool on) {
     set_listings_ahead(on && readers.wanted > 0 && !address_space_limited());
 }
 
+void end_listing_readers() {
+    ListingReaders& readers = listing_readers();
+    stop_listings_ahead();
+    for (std::thread& thread : readers.threads) thread.join();
+    readers.threads.clear();
+    restart_listings_ahead();
+}
+
 void set_read_ahead_rules(std::vector<std::string> excluded_names,
                           std::vector<std::string> excluded_directories, long max_depth) {
     AheadRules rules;

@@ -47,6 +47,12 @@ bool find_next();
 // nothing inside a directory left out is read.
 void set_read_ahead(bool on);
 
+// For the tests: the threads that read listings ahead told to return and
+// joined, so that a test may fork a child that has no thread but its own (a
+// child that inherited them would join threads it does not have as it
+// exits); a later walk that reads ahead starts new ones.
+void end_listing_readers();
+
 // The walk's rules, for the listings read ahead from now on: subdirectories
 // whose names match one of excluded_names (DOS wildcards) or whose
 // identities (host_entry_identity) are among excluded_directories are not

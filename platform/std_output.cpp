@@ -841,6 +841,8 @@ std::string out_capture_end() {
     out_flush();
     capturing = false;
     writer->form = Form::undecided;
+    // The names a capture showed are not the run's: none is left to a note.
+    names_shown_approximately = 0;
     std::string result;
     result.swap(captured);
     return result;

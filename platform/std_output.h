@@ -153,7 +153,8 @@ std::size_t out_diverted_size();
 // A buffer's bytes go to standard output after everything written so far.
 void out_write_buffer(std::string_view bytes);
 
-// For the tests: standard output is collected in memory until capture ends.
+// For the tests: standard output is collected in memory until capture ends;
+// the names shown approximately are counted from its start to its end.
 void out_capture_begin();
 std::string out_capture_end();
 

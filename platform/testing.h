@@ -1,9 +1,10 @@
 // Test-only hooks of the platform: the programs never call these. The tests
 // set them; the services ask them through their seams (test_seams.h), which
 // testing.cpp, linked into the tests' binaries alone, answers from them.
-// Three services keep the test hooks that work their own state in their own
+// Four services keep the test hooks that work their own state in their own
 // headers: heap_release_all (heap.h), the capture of standard output
-// (std_output.h) and the directory lock a test holds (file_write.h).
+// (std_output.h), the directory lock a test holds (file_write.h) and the end
+// of the threads that read listings ahead (end_listing_readers, dir_search.h).
 #pragma once
 
 #include <cstddef>

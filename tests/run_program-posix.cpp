@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/dir_search.h"
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -180,6 +181,9 @@ RunResult run_linked(const LinkedProgram& program, const std::vector<std::string
     ChildStreams streams = open_streams(options);
     int refusal[2];
     if (pipe(refusal) != 0) throw std::runtime_error("pipe");
+    // The child has this thread alone: threads an earlier walk of the test
+    // process left waiting would be joined, as it exits, where they do not run.
+    end_listing_readers();
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {

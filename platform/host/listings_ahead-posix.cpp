@@ -312,6 +312,11 @@ void stop_listings_ahead() {
     ahead.work.notify_all();
 }
 
+void restart_listings_ahead() {
+    std::lock_guard<std::mutex> hold(ahead.lock);
+    ahead.stopping = false;
+}
+
 bool take_listing_read_ahead(int directory, std::vector<ListedEntry>& entries, int& fd) {
     if (!ahead.running) return false;
     const DirectoryNode& node = directory_node(directory);

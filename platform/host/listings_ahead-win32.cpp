@@ -11,6 +11,8 @@ void read_listings_for_the_walk() {}
 
 void stop_listings_ahead() {}
 
+void restart_listings_ahead() {}
+
 bool take_listing_read_ahead(int, std::vector<ListedEntry>&, int&) { return false; }
 
 void forget_listings_ahead() {}

@@ -64,6 +64,10 @@ void read_listings_for_the_walk();
 // Every listing let go, and every reader told to return, for good.
 void stop_listings_ahead();
 
+// For the tests, once the readers that stop_listings_ahead told to return
+// have been joined: readers started from now on read again.
+void restart_listings_ahead();
+
 // The listing read ahead for directory, sorted by name, and a descriptor of
 // it that the caller now owns (-1 when none could be spared); false when none
 // was read ahead (or its read failed): the caller reads it itself, and
