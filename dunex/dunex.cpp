@@ -35,8 +35,9 @@ const char help_text[] =
     "\n"
     "The host's options go first, in any order; -- ends them. A value follows\n"
     "its option, or an \"=\" in it (--page=60); a bad value is refused, one line\n"
-    "each, and nothing is listed. A host option typed after a pattern is taken\n"
-    "as a pattern, with a note on standard error.\n"
+    "each, and nothing is listed. A host option typed after the first other\n"
+    "argument is one of dunex's words: a pattern, or skipped where the patterns\n"
+    "start after it, with a note on standard error.\n"
     "  --page N   break each file's listing into pages of N rows (numbered and\n"
     "             folded rows alike); every page after the first starts with\n"
     "             the form feed and the header again, \"page K\" after the name\n"
@@ -95,6 +96,29 @@ void note_if_shifted(int argc, char** argv, int first_file_index,
     note_shifted_patterns(searched, skipped);
 }
 
+// What a host option typed late is in dunex's reading, for its note: after
+// a pattern, or after nothing but counted options; searched as a pattern, or
+// skipped in front of the patterns where options after it were counted too.
+std::vector<std::string_view> late_option_places(int argc, char** argv, int first_file_index,
+                                                 const std::vector<bool>& misplaced) {
+    std::vector<std::string_view> where(static_cast<std::size_t>(argc));
+    bool after_pattern = false;
+    for (int i = 1; i < argc; ++i) {
+        bool searched = i >= first_file_index;
+        if (after_pattern) {
+            where[static_cast<std::size_t>(i)] =
+                searched ? "a pattern is taken as a pattern" : "a pattern is skipped";
+        } else {
+            where[static_cast<std::size_t>(i)] =
+                searched ? "a dunex option is taken as a pattern" : "a dunex option is skipped";
+        }
+        if (!misplaced[static_cast<std::size_t>(i)] && !is_counted_option(argv[i])) {
+            after_pattern = true;
+        }
+    }
+    return where;
+}
+
 void show_usage() {
     // \n\n使い方（ワイルドカードも使えます）\n
     write_line(
@@ -144,7 +168,9 @@ int dunex_main(int argc, char** argv) {
     }
     int first_file_index = scan_options(designed_argc, designed_argv, options);
     std::vector<bool> misplaced = misplaced_options(line);
-    note_misplaced_options(line, misplaced, "a pattern is taken as a pattern");
+    note_misplaced_options(
+        line, misplaced,
+        late_option_places(designed_argc, designed_argv, first_file_index, misplaced));
     note_if_shifted(designed_argc, designed_argv, first_file_index, misplaced);
     ListingState state;  // every file's listing shares its stream and buffers
     WalkedDirectories walked;

@@ -58,4 +58,9 @@ int scan_options(int argc, char** argv, ListingOptions& options) {
     return first_file_index;
 }
 
+bool is_counted_option(const char* argument) {
+    ListingOptions ignored;
+    return take_option(argument, ignored);
+}
+
 }  // namespace dunex

@@ -24,4 +24,7 @@ struct ListingOptions {
 // argument: 1 plus the number of options counted, not the place of the first name.
 int scan_options(int argc, char** argv, ListingOptions& options);
 
+// Whether the argument is an option that the scan counts.
+bool is_counted_option(const char* argument);
+
 }  // namespace dunex

@@ -193,9 +193,15 @@ std::vector<bool> misplaced_options(const HostCommandLine& line) {
 
 void note_misplaced_options(const HostCommandLine& line, const std::vector<bool>& misplaced,
                             std::string_view where) {
+    note_misplaced_options(line, misplaced, std::vector<std::string_view>(misplaced.size(), where));
+}
+
+void note_misplaced_options(const HostCommandLine& line, const std::vector<bool>& misplaced,
+                            const std::vector<std::string_view>& where_at) {
     for (int i = 2; i < line.designed_argc; ++i) {
         if (!misplaced[static_cast<std::size_t>(i)]) continue;
         std::string_view word = line.designed_argv[i];
+        std::string_view where = where_at[static_cast<std::size_t>(i)];
         std::string text = path_for_message(word);
         text += " after ";
         text.append(where.data(), where.size());

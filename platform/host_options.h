@@ -69,6 +69,11 @@ std::vector<bool> misplaced_options(const HostCommandLine& line);
 void note_misplaced_options(const HostCommandLine& line, const std::vector<bool>& misplaced,
                             std::string_view where);
 
+// The same, where what follows "after" depends on the option's place: the
+// text of designed argument i is where_at[i].
+void note_misplaced_options(const HostCommandLine& line, const std::vector<bool>& misplaced,
+                            const std::vector<std::string_view>& where_at);
+
 // Of the options named, the one given last; empty when none was given.
 std::string_view last_given(const HostCommandLine& line,
                             std::initializer_list<std::string_view> names);

@@ -124,6 +124,14 @@ TEST(CommandLine, HostOptionsAfterAPatternAreNoted) {
         return name + ": " + word + " after " + where + "; host options go in front\n";
     };
     const std::string pattern = "a pattern is taken as a pattern";
+    // dunex counts its patterns from its options: what stands before the
+    // option, and whether its place is searched, are told as they are.
+    const std::string option = "a dunex option is taken as a pattern";
+    const std::string skipped_after_option = "a dunex option is skipped";
+    const std::string skipped_after_pattern = "a pattern is skipped";
+    const std::string counted =
+        "the patterns are the arguments after as many as options were counted, so options go in "
+        "front of them\n";
     const std::string listing = "\f   \r\n\\X.C\r\n      1: x\r\n";
     const struct {
         const char* program;
@@ -149,6 +157,25 @@ TEST(CommandLine, HostOptionsAfterAPatternAreNoted) {
              "dunex: searched -30; skipped X.C; the patterns are the arguments after as many as "
              "options were counted, so options go in front of them\n"
              "dunex: no file matches -30\n"},
+        {DUNEX_PATH, {"-30", "--page", "60", "X.C"}, late("dunex", "--page", option)},
+        {DUNEX_PATH, {"-G", "-L80", "--utf8", "X.C"}, late("dunex", "--utf8", option)},
+        {DUNEX_PATH,
+         {"-30", "--utf8", "-G", "X.C"},
+         late("dunex", "--utf8", skipped_after_option) + "dunex: searched -G X.C; " + counted +
+             "dunex: no file matches -G\n"},
+        {DUNEX_PATH,
+         {"X.C", "--utf8", "-30", "-G"},
+         late("dunex", "--utf8", skipped_after_pattern) + "dunex: searched -30 -G; skipped X.C; " +
+             counted + "dunex: no file matches -30\ndunex: no file matches -G\n"},
+        // A dash word that dunex does not count is searched: a pattern.
+        {DUNEX_PATH,
+         {"-x", "--utf8", "X.C"},
+         late("dunex", "--utf8", pattern) + "dunex: searched -x X.C; " + counted +
+             "dunex: no file matches -x\n"},
+        // Every argument of vimro's is a pattern, a dash word too.
+        {VIMRO_PATH,
+         {"-30", "--json"},
+         late("vimro", "--json", pattern) + "vimro: no file matches -30\n"},
         {DUNEX_PATH,
          {"--", "X.C", "--json"},
          "dunex: searched X.C --json; the patterns are the arguments after as many as options "
