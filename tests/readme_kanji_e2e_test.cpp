@@ -182,6 +182,23 @@ TEST_F(ReadmeMakefile, FromAFreshTreeItBuildsAndShowsTheMessagesInKanji) {
     EXPECT_EQ(again.out.find("nasm"), std::string::npos) << again.out;
 }
 
+// Every source, of either case, converted under make -j with one table that
+// gives each of them back byte for byte.
+TEST_F(ReadmeMakefile, EverySourceOfEitherCaseComesBackFromTheOneTable) {
+    // Assembled with the others, though no source includes it.
+    const std::string lower = crlf(sjis("文字列:\tdb\t'ok$'\t; 表示する文字列\n"));
+    tree_.write(project_ + "src/text.inc", lower);
+    RunResult result = build();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    for (const char* name : {"MAIN.ASM", "DEFS.INC", "text.inc"}) {
+        std::string source = read_file(tree_.path(project_ + "src/" + name));
+        RunResult restored =
+            run_shell(tree_.path(project_), std::string("MOXI build/KANJI.TXT < build/") + name);
+        EXPECT_EQ(restored.status, 0) << name;
+        EXPECT_EQ(restored.out, source) << name;
+    }
+}
+
 TEST_F(ReadmeMakefile, AFailedBuildOfAFreshTreeShowsTheNameInKanjiAndEndsWithMakesStatus) {
     call_an_undefined_procedure();
     expect_the_undefined_procedure_named();

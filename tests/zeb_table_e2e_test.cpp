@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,7 +12,6 @@
 
 #include "platform/file_write.h"
 #include "platform/testing.h"
-#include "tests/host_tools.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
@@ -313,65 +311,6 @@ TEST(ZebTable, TwelveRunsAtOnceOnOneTableAllComeBack) {
         ASSERT_EQ(results[n].status, 0) << results[n].err;
         EXPECT_EQ(moxi(tree, {"build\\KANJI.TXT"}, results[n].out).out, project_source(n)) << n;
     }
-}
-
-// The Makefile of the README and the manual page, with Debian's nasm: every
-// source converted into build/ with one table under make -j, and assembled.
-TEST(ZebTable, TheProjectMakefileBuildsUnderMakeJ) {
-    SKIP_UNLESS_POSIX("make and nasm");
-    std::string make, nasm;
-    FIND_HOST_TOOL(make, "make", "make");
-    FIND_HOST_TOOL(nasm, "nasm", "nasm");
-    TempTree tree;
-    tree.write("Makefile",
-               "SOURCES := $(wildcard src/*.asm src/*.inc)\n"
-               "CONVERTED := $(SOURCES:src/%=build/%)\n"
-               "\n"
-               "build/prog.com: $(CONVERTED)\n"
-               "\tnasm -f bin -i build/ -o $@ build/main.asm\n"
-               "\n"
-               "build/%: src/% | build\n"
-               "\tZEB build/KANJI.TXT < $< > $@\n"
-               "\n"
-               "build:\n"
-               "\tmkdir -p $@\n"
-               "\n"
-               ".DELETE_ON_ERROR:\n");
-    const std::string program =
-        crlf(sjis("\torg\t100h\n"
-                  "%include \"defs.inc\"\n"
-                  "開始:\tmov\tcx,行数\n"
-                  "繰返し:\tcall\t表示\n"
-                  "\tloop\t繰返し\n"
-                  "\tmov\tax,4c00h\n"
-                  "\tint\t21h\n"
-                  "表示:\tmov\tdx,文字列\n"
-                  "\tmov\tah,9\n"
-                  "\tint\t21h\n"
-                  "\tret\n"
-                  "%include \"text.inc\"\n"));
-    const std::string sources[][2] = {
-        {"src/main.asm", program},
-        {"src/defs.inc", crlf(sjis("画面幅\tequ\t80\n行数\tequ\t3\n"))},
-        {"src/text.inc", crlf(sjis("文字列:\tdb\t'ok$'\t; 表示する文字列\n"))},
-    };
-    for (const auto& source : sources) tree.write(source[0], source[1]);
-    tree.make_dir("bin");
-    tree.symlink(ZEB_PATH, "bin/ZEB");
-    std::string path = tree.path("bin") + ":" + std::getenv("PATH");
-    RunResult made = run_in(tree.root(), "/usr/bin/env", {"PATH=" + path, make, "-j8"});
-    ASSERT_EQ(made.status, 0) << made.out << made.err;
-    for (const auto& source : sources) {
-        std::string converted = read_file(tree.path("build/" + source[0].substr(4)));
-        EXPECT_EQ(moxi(tree, {"build/KANJI.TXT"}, converted).out, source[1]) << source[0];
-    }
-    // The COM program: org 100h, mov cx,3; its loop calls the print routine.
-    std::string binary = read_file(tree.path("build/prog.com"));
-    ASSERT_GE(binary.size(), 3u);
-    EXPECT_EQ(binary.substr(0, 3), std::string("\xb9\x03\x00", 3));
-    RunResult again = run_in(tree.root(), "/usr/bin/env", {"PATH=" + path, make, "-j8"});
-    EXPECT_EQ(again.status, 0);
-    EXPECT_NE(again.out.find("is up to date"), std::string::npos) << again.out;
 }
 
 }  // namespace
