@@ -20,6 +20,7 @@
 #include "platform/testing.h"
 #include "platform/text_stream.h"
 #include "platform/utf8.h"
+#include "platform/walk_rules.h"
 
 // This harness drives one program: its names, unqualified.
 using namespace dunex;
@@ -119,15 +120,20 @@ std::string model_listing(const std::string& raw, const ListingOptions& options)
     return out;
 }
 
+// dunex's own list (dunex.cpp).
 constexpr HostOption host_options[] = {{"--page", OptionValue::number},
                                        {"--tabs", OptionValue::number},
-                                       {"--exclude", OptionValue::name},
+                                       exclude_option,
+                                       max_depth_option,
                                        utf8_option,
                                        sjis_option};
 
 // The front scan as a reader of the help text sees it: the designed words
-// that are left, or nothing when a word or a value is refused.
-bool model_host_scan(const std::vector<std::string>& words, std::vector<std::string>& designed) {
+// that are left and the last depth given (every_level for none), or nothing
+// when a word or a value is refused.
+bool model_host_scan(const std::vector<std::string>& words, std::vector<std::string>& designed,
+                     long& max_depth) {
+    max_depth = every_level;
     std::size_t at = 1;
     bool valid = true;
     if (words.size() == 2 && (words[1] == "-h" || words[1] == "-?" || words[1] == "/?")) at = 2;
@@ -141,7 +147,8 @@ bool model_host_scan(const std::vector<std::string>& words, std::vector<std::str
         std::size_t equals = word.find('=');
         std::string name = word.substr(0, equals);
         bool number = name == "--page" || name == "--tabs";
-        if (!number && name != "--exclude") {
+        bool depth = name == "--max-depth";
+        if (!number && !depth && name != "--exclude") {
             if (name != "--utf8" && name != "--sjis" && name != "--help" && name != "--version")
                 return false;
             if (equals != std::string::npos) valid = false;
@@ -155,10 +162,15 @@ bool model_host_scan(const std::vector<std::string>& words, std::vector<std::str
         } else {
             return false;
         }
-        if (number) {
+        if (number || depth) {
             bool digits = !value.empty() && value.size() <= 10 &&
                           value.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || std::stoll(value) < 1 || std::stoll(value) > 2147483647) valid = false;
+            long long smallest = depth ? 0 : 1;
+            if (!digits || std::stoll(value) < smallest || std::stoll(value) > 2147483647) {
+                valid = false;
+            } else if (depth) {
+                max_depth = static_cast<long>(std::stoll(value));
+            }
         } else if (value.empty()) {
             valid = false;
         }
@@ -170,7 +182,8 @@ bool model_host_scan(const std::vector<std::string>& words, std::vector<std::str
 
 void check_host_scan(std::vector<std::string> words) {
     std::vector<std::string> model;
-    bool valid = model_host_scan(words, model);
+    long max_depth = every_level;
+    bool valid = model_host_scan(words, model, max_depth);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -180,6 +193,7 @@ void check_host_scan(std::vector<std::string> words) {
     if (!valid) return;
     std::vector<std::string> designed(line.designed_argv, line.designed_argv + line.designed_argc);
     if (designed != model) std::abort();
+    if (walk_rules_given(line).max_depth != max_depth) std::abort();
     // Only words after the first designed one are marked, and each run of
     // marks begins at a word with two dashes.
     std::vector<bool> misplaced = misplaced_options(line);
