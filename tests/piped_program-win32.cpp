@@ -1,60 +1,16 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 
 #include "tests/piped_program.h"
+#include "tests/windows_child.h"
 
 namespace {
 
 constexpr int wait_seconds = 30;
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-std::wstring wide(const std::string& text, UINT code_page) {
-    if (text.empty()) return std::wstring();
-    int length = static_cast<int>(text.size());
-    int needed = MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(code_page, 0, text.data(), length, result.data(), needed);
-    return result;
-}
-
-// As CommandLineToArgvW and the C runtime read it back.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') backslashes = backslashes * 2 + 1;
-        line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
-HANDLE temporary_file() {
-    wchar_t directory[MAX_PATH + 1];
-    wchar_t name[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, directory);
-    if (GetTempFileNameW(directory, L"dos", 0, name) == 0) throw std::runtime_error("temp file");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("temp file");
-    return file;
-}
 
 // A pipe whose one end the child inherits.
 void child_pipe(HANDLE& read_end, HANDLE& write_end, bool child_reads) {
@@ -67,29 +23,12 @@ void child_pipe(HANDLE& read_end, HANDLE& write_end, bool child_reads) {
 
 PipedProgram::PipedProgram(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& working_directory) {
-    std::wstring line;
-    append_quoted(line, wide(program, CP_ACP));
-    for (const std::string& argument : arguments) {
-        line += L' ';
-        append_quoted(line, wide(argument, 932));
-    }
     HANDLE in_read, in_write, out_read, out_write;
     child_pipe(in_read, in_write, true);
     child_pipe(out_read, out_write, false);
-    HANDLE err = temporary_file();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_read;
-    startup.hStdOutput = out_write;
-    startup.hStdError = err;
-    std::wstring directory = wide(working_directory, 932);
-    PROCESS_INFORMATION process{};
-    std::fflush(nullptr);
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
-        throw std::runtime_error("CreateProcess " + program);
-    }
+    HANDLE err = inherited_temporary_file("");
+    PROCESS_INFORMATION process =
+        start_child(program, arguments, 932, working_directory, in_read, out_write, err, 0);
     CloseHandle(process.hThread);
     CloseHandle(in_read);
     CloseHandle(out_write);
