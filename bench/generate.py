@@ -305,6 +305,20 @@ def make_sparse(directory, seed, scale):
     rng = random.Random(seed + 3)
     text = short_text(rng, short_lines(rng, 5000), 16_000_000)
     make_sparse_tree(os.path.join(directory, "peer-sparse"), rng, text, 5000 // scale)
+    make_sparse16(directory, rng, text)
+
+
+def make_sparse16(directory, rng, text):
+    """peer-sparse16: the sparse tree's directories and file names, every
+    file 16 KB, so that the walk, not the few large files, is the work."""
+    source = os.path.join(directory, "peer-sparse")
+    target = os.path.join(directory, "peer-sparse16")
+    for top, _, names in sorted(os.walk(source)):
+        here = os.path.join(target, os.path.relpath(top, source))
+        os.makedirs(here, exist_ok=True)
+        for name in sorted(names):
+            with open(os.path.join(here, name), "wb") as f:
+                f.write(lines_from(text, rng, 16_000))
 
 
 def make_asm_text(path, rng, size):
@@ -353,7 +367,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1983)
     parser.add_argument("--zeb", type=int, metavar="MB",
                         help="only zeb-MB/source.asm, a kanji source of MB million bytes")
-    parser.add_argument("--sparse", action="store_true", help="only peer-sparse, the sparse tree")
+    parser.add_argument("--sparse", action="store_true", help="only peer-sparse, the sparse tree, and peer-sparse16")
     args = parser.parse_args()
     scale = 10 if args.quick else 1
     rng = random.Random(args.seed)

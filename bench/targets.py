@@ -46,9 +46,9 @@ def measure(ours, peer, rounds):
     return statistics.median(times[0]), statistics.median(times[1]), min(ratios), max(ratios)
 
 
-def floor_rows(bin_dir, corpus, one):
+def floor_rows(bin_dir, corpus, one, two, six):
     """The rows of the floor and peer corpora (generate.py --floor and the
-    peers)."""
+    peers); the 2-CPU rows run both commands on the same two CPUs."""
     vimro, dunex, moxi = (os.path.join(bin_dir, name) for name in ("vimro", "dunex", "MOXI"))
     tree = os.path.join(corpus, "floor-tree")
     text = os.path.join(corpus, "floor-text")
@@ -65,6 +65,7 @@ def floor_rows(bin_dir, corpus, one):
     peer_text = os.path.join(corpus, "peer-text")
     peer_files = os.path.join(corpus, "peer-files")
     peer_sparse = os.path.join(corpus, "peer-sparse")
+    peer_sparse16 = os.path.join(corpus, "peer-sparse16")
     # The peer shapes are a tenth for --quick: the 2 GB file tells which.
     text_bytes = os.path.getsize(os.path.join(peer_text, "TEXT.ASM"))
     scale = 10 if text_bytes < 1_000_000_000 else 1
@@ -125,6 +126,18 @@ def floor_rows(bin_dir, corpus, one):
          ([vimro, "*.ASM"], peer_sparse, None), (ripgrep, peer_sparse, None)),
         ("vimro, one CPU, vs `rg -j1`, sparse tree", "(new)", 0.5,
          ([vimro, "*.ASM"], peer_sparse, one), (ripgrep_one, peer_sparse, one)),
+        ("vimro, all cores, vs ripgrep, sparse tree, every file 16 KB", "1.65x", None,
+         ([vimro, "*.ASM"], peer_sparse16, None), (ripgrep, peer_sparse16, None)),
+        ("vimro, 2 CPUs, vs ripgrep, sparse tree", "0.30x", None,
+         ([vimro, "*.ASM"], peer_sparse, two), (ripgrep, peer_sparse, two)),
+        ("vimro, 2 CPUs, vs ripgrep, sparse tree, every file 16 KB", "1.00x", None,
+         ([vimro, "*.ASM"], peer_sparse16, two), (ripgrep, peer_sparse16, two)),
+        (f"vimro, 2 CPUs, vs ripgrep, {tiny_files}", "0.71x", None,
+         ([vimro, "*.ASM"], peer_files, two), (ripgrep, peer_files, two)),
+        (f"vimro, 2 CPUs, vs ripgrep, {tree_files}", "0.36x", None,
+         ([vimro, "*.ASM"], peer_tree, two), (ripgrep, peer_tree, two)),
+        (f"vimro, 2 CPUs, vs `cat`, {big_file}", "1.34x", None,
+         ([vimro, "*.ASM"], peer_text, two), (["cat", "TEXT.ASM"], peer_text, two)),
         (f"vimro, all cores, vs ripgrep, {tree_files}", "2.7x", 1.0,
          ([vimro, "*.ASM"], peer_tree, None), (ripgrep, peer_tree, None)),
         (f"vimro, one CPU, vs `rg -j1`, {tree_files}", "1.0x", 1.2,
@@ -172,7 +185,7 @@ def main():
     two = set(usable[:2])
     rows = zeb_rows(bin_dir, corpus, one, two)
     if os.path.isdir(os.path.join(corpus, "floor-tree")):
-        rows += floor_rows(bin_dir, corpus, one)
+        rows += floor_rows(bin_dir, corpus, one, two, six)
     rows = [row for row in rows if only in row[0]]
     print(f"Machine: {os.cpu_count()} cores, this run may use {len(usable)}; "
           f"medians of {rounds} interleaved rounds")

@@ -15,6 +15,11 @@ namespace {
 // listing, a directory entered, a file opened by path.
 constexpr std::size_t kept_for_the_run = 3 + 8;
 constexpr std::size_t most_found_directories = 512;
+// A table of this many descriptors is made with the process; one for the
+// found directories, the directory cache, the listings read ahead and the
+// files read at once holds 1024.
+constexpr std::size_t first_table_descriptors = 64;
+constexpr std::size_t most_table_descriptors = 1024;
 
 std::size_t spare_descriptors() {
     std::size_t all = open_files_limit();
@@ -29,6 +34,20 @@ std::size_t found_directories_to_hold() {
 }
 
 std::size_t files_to_hold_open() { return spare_descriptors() - found_directories_to_hold(); }
+
+void widen_descriptor_table() {
+    // The highest descriptor a run may have open: the found directories and
+    // the files beside them, within the limit.
+    std::size_t wanted = std::min<std::size_t>(open_files_limit(), most_table_descriptors);
+    if (wanted <= first_table_descriptors) return;
+    int any = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (any < 0) return;
+    // The host grows the table to hold the new descriptor's number; the
+    // table stays that large once the descriptor is closed.
+    int top = fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(wanted - 1));
+    if (top >= 0) close(top);
+    close(any);
+}
 
 bool hold_found_directory(const TransferArea& area, FoundDirectory& directory) {
     int fd = duplicate_directory_fd(area.directory);

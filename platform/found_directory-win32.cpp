@@ -28,6 +28,9 @@ std::size_t found_directories_to_hold() { return most_found_directories; }
 
 std::size_t files_to_hold_open() { return most_open_files; }
 
+// Windows grows its handle table as handles are made, without waiting.
+void widen_descriptor_table() {}
+
 bool hold_found_directory(const TransferArea& area, FoundDirectory& directory) {
     directory.shown = host_path_text(area.directory, "x");
     directory.shown.pop_back();

@@ -28,6 +28,14 @@ std::size_t found_directories_to_hold();
 // at once, beside the found directories: 0 when none can be spared.
 std::size_t files_to_hold_open();
 
+// Once, before a second thread starts: the host's table of the process's
+// descriptors made as large as the found directories, the platform's caches
+// and the files read at once may need. Grown later, while threads share it,
+// every growth of it waits until each CPU has passed a quiescent point
+// (milliseconds each, one for each doubling past 64 descriptors). Nothing
+// when the table is large enough, or the host has none to grow.
+void widen_descriptor_table();
+
 // On the thread that searches, right after area's search found a file: holds
 // the directory it searched. False when no descriptor could be had for it
 // (nothing is reported: the caller opens its files by path instead).

@@ -432,6 +432,7 @@ void start_counting(FileCounting& count) {
     // so that it can count every file that they leave to it.
     reserve_counting_block(count.stream);
     take_room_to_unwind();
+    widen_descriptor_table();
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
     // The walk runs on this thread while the workers count: one CPU is left
     // to it, which the rows wait for.
