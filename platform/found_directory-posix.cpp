@@ -8,6 +8,7 @@
 #include "platform/found_directory.h"
 #include "platform/host/host_directory.h"
 #include "platform/host/host_report.h"
+#include "platform/host/open_beneath.h"
 
 namespace {
 
@@ -49,13 +50,60 @@ void widen_descriptor_table() {
     close(any);
 }
 
-bool hold_found_directory(const TransferArea& area, FoundDirectory& directory) {
-    int fd = duplicate_directory_fd(area.directory);
-    if (fd < 0) return false;
-    directory.handle = fd;
+FoundAnchor::~FoundAnchor() {
+    if (handle >= 0) close(static_cast<int>(handle));
+}
+
+namespace {
+
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+
+// The drive's root, where a path below it opens in one call.
+bool take_anchor(FoundAnchor& anchor) {
+    if (anchor.handle == -1) {
+        int fd = duplicate_directory_fd(drive_root);
+        int tried = fd >= 0 ? open_beneath(fd, ".", directory_flags) : -1;
+        if (tried >= 0) close(tried);
+        if (tried < 0 && fd >= 0) close(fd);
+        anchor.handle = tried >= 0 ? fd : -2;
+    }
+    return anchor.handle >= 0;
+}
+
+// A directory whose descriptor the search does not hold is named below the
+// anchor, where it can be; opening it again from the directories above would
+// cost the searching thread a path walk.
+bool name_below_anchor(const TransferArea& area, FoundAnchor& anchor, FoundDirectory& directory) {
+    if (descriptor_is_open(area.directory) ||
+        !path_below_drive_root(area.directory, directory.beneath) || !take_anchor(anchor)) {
+        directory.beneath.clear();
+        return false;
+    }
+    directory.anchor = anchor.handle;
+    return true;
+}
+
+}  // namespace
+
+bool hold_found_directory(const TransferArea& area, FoundAnchor& anchor,
+                          FoundDirectory& directory) {
     // The host's path of a file is the directory's, a separator and the name.
     directory.shown = host_path_text(area.directory, "x");
     directory.shown.pop_back();
+    if (name_below_anchor(area, anchor, directory)) return true;
+    int fd = duplicate_directory_fd(area.directory);
+    if (fd < 0) return false;
+    directory.handle = fd;
+    return true;
+}
+
+bool open_held_directory(FoundDirectory& directory) {
+    if (directory.handle >= 0) return true;
+    if (directory.beneath.empty() || directory.anchor < 0) return false;
+    int fd = open_beneath(static_cast<int>(directory.anchor), directory.beneath.c_str(),
+                          directory_flags);
+    if (fd < 0) return false;
+    directory.handle = fd;
     return true;
 }
 

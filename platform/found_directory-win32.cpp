@@ -31,7 +31,9 @@ std::size_t files_to_hold_open() { return most_open_files; }
 // Windows grows its handle table as handles are made, without waiting.
 void widen_descriptor_table() {}
 
-bool hold_found_directory(const TransferArea& area, FoundDirectory& directory) {
+FoundAnchor::~FoundAnchor() {}
+
+bool hold_found_directory(const TransferArea& area, FoundAnchor&, FoundDirectory& directory) {
     directory.shown = host_path_text(area.directory, "x");
     directory.shown.pop_back();
     std::wstring path = wide_directory_path(area.directory);
@@ -41,6 +43,8 @@ bool hold_found_directory(const TransferArea& area, FoundDirectory& directory) {
 }
 
 void release_found_directory(FoundDirectory&) {}
+
+bool open_held_directory(FoundDirectory&) { return true; }
 
 bool open_found_file(const FoundDirectory& directory, std::string_view name, OpenedFile& file,
                      std::uint64_t& size) {

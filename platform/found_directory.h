@@ -16,6 +16,22 @@ struct FoundDirectory {
     std::intptr_t handle = -1;  // POSIX: a descriptor of its own; Windows: none
     std::string shown;          // the host's path of a file is shown followed by its name
     std::wstring wide;          // Windows: the same as a wide path, for the opens
+    // POSIX, where the searching thread did not hold it open: its path below
+    // the anchor, for open_held_directory. Empty when it has a handle.
+    std::string beneath;
+    std::intptr_t anchor = -1;  // the anchor's descriptor, not its own
+};
+
+// What the found directories below the drive's root are opened from by any
+// thread (POSIX: a descriptor of the drive's root of its own, taken at the
+// first directory held; -2 when none could be had, or the host cannot open a
+// path beneath it in one call); closed with it.
+struct FoundAnchor {
+    std::intptr_t handle = -1;
+    FoundAnchor() = default;
+    FoundAnchor(const FoundAnchor&) = delete;
+    FoundAnchor& operator=(const FoundAnchor&) = delete;
+    ~FoundAnchor();
 };
 
 // How many found directories a program may hold at once, beside its files:
@@ -37,9 +53,18 @@ std::size_t files_to_hold_open();
 void widen_descriptor_table();
 
 // On the thread that searches, right after area's search found a file: holds
-// the directory it searched. False when no descriptor could be had for it
-// (nothing is reported: the caller opens its files by path instead).
-bool hold_found_directory(const TransferArea& area, FoundDirectory& directory);
+// the directory it searched, by a copy of the descriptor the search holds;
+// where it holds none (the listing was read ahead), by its path below the
+// anchor, which open_held_directory opens on the thread that first needs it,
+// so that the searching thread opens nothing. False when no descriptor could
+// be had for it (nothing is reported: the caller opens its files by path
+// instead).
+bool hold_found_directory(const TransferArea& area, FoundAnchor& anchor, FoundDirectory& directory);
+
+// Any thread, once for a held directory, before its files open: false when
+// it could not be opened (gone, swapped for a link, no descriptor to spare;
+// nothing is reported: its files are opened by their paths instead).
+bool open_held_directory(FoundDirectory& directory);
 
 // Any thread: lets the directory go.
 void release_found_directory(FoundDirectory& directory);

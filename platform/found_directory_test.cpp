@@ -24,7 +24,9 @@ TEST(FoundDirectory, AFileSwappedForALinkAfterItsSearchIsNotOpened) {
     set_transfer_area(&area);
     ASSERT_TRUE(find_first("IN\\*.ASM", 0));
     FoundDirectory directory;
-    ASSERT_TRUE(hold_found_directory(area, directory));
+    FoundAnchor anchor;
+    ASSERT_TRUE(hold_found_directory(area, anchor, directory));
+    ASSERT_TRUE(open_held_directory(directory));
     set_transfer_area(nullptr);
     tree.remove("IN/F.ASM");
     tree.symlink("../OUT/F.ASM", "IN/F.ASM");

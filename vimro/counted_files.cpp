@@ -189,6 +189,14 @@ bool count_cut_file(FileCounting& count, OpenedFile& file, std::uint64_t size, s
     return read;
 }
 
+// Any thread, without the lock: the directory's descriptor, opened by the
+// first thread that needs it.
+bool open_directory_once(HeldDirectory& directory) {
+    std::call_once(directory.opening,
+                   [&] { directory.opened = open_held_directory(directory.directory); });
+    return directory.opened;
+}
+
 // Opens and counts one found file without the lock, its problems kept for
 // its row. A file left to be counted by its path keeps none: that try
 // reports its own.
@@ -200,6 +208,7 @@ FileState count_found(FileCounting& count, FoundFile& found, TextStream& stream,
     hold_host_problems(&lines);
     bool done = run_unless_out_of_memory([&] {
         std::uint64_t size = 0;
+        if (!open_directory_once(*found.directory)) return;
         bool opened = open_found_file(found.directory->directory, found.entry->name, file, size);
         if (file.short_of_handles) return;
         if (!opened) {
@@ -373,7 +382,7 @@ void start_found_directory(FileCounting& count, const TransferArea& area) {
             if (!count_some(count, count.stream, lock)) count.signal.work_done.wait(lock);
         }
     }
-    if (!hold_found_directory(area, directory.directory)) {
+    if (!hold_found_directory(area, count.anchor, directory.directory)) {
         // Its files are left to their paths and join no batch: a batch is a
         // run of neighbouring files, so the batch being filled ends here.
         hand_over(count);

@@ -37,7 +37,15 @@
 // the start and join no batch), or held with users: one while its files are
 // being found (let go by end_found_directory) and one for each batch that
 // holds its files (let go by the thread that counted the batch); the last
-// user lets the descriptor go, and wakes work_done with its batch.
+// user lets the descriptor go, and wakes work_done with its batch. A held
+// directory whose descriptor the walking thread did not have open (its
+// listing was read ahead) is held by its path alone, and is opened by the
+// first thread that counts one of its files, once (std::call_once: a second
+// thread with a batch of it waits for that open, which takes no lock); when
+// that open fails (gone, swapped for a link, no descriptor), every file of it
+// a thread takes is by_path. Either way its place among the most_held counts
+// from the walk's hold to the last user's release, so the descriptors held
+// never pass the limit.
 // A cut file (CutFile): free; offered (pieces not given yet: any thread that
 // looks for work takes one, and the cutting thread takes all that are left
 // itself); all given (the cutting thread waits on pieces_counted, which the
@@ -64,6 +72,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -91,6 +100,9 @@ struct FileProblems {
 struct HeldDirectory {
     FoundDirectory directory;
     bool held = false;
+    // Its descriptor opened, by the first thread that counts one of its files.
+    std::once_flag opening;
+    bool opened = false;
     // The batches holding its files not yet counted, and one while its files
     // are still being found: the last to let go releases it.
     std::atomic<std::size_t> users{0};
@@ -144,6 +156,7 @@ struct FileCounting {
     HeldDirectory* finding = nullptr;       // the directory whose files are being found
     std::atomic<std::size_t> held{0};       // directories holding a descriptor
     std::size_t most_held = 0;
+    FoundAnchor anchor;  // the held directories are opened from it
     FileBatch filling;
     // Batches waiting for a thread: a ring, so that handing one over takes no
     // allocation under the lock.

@@ -363,6 +363,25 @@ bool descriptor_is_open(int directory) {
     return held(directory).fd != no_descriptor;
 }
 
+bool path_below_drive_root(int directory, std::string& relative) {
+    std::vector<int> chain;
+    int top = directory;
+    while (top != drive_root) {
+        if (top < 0) return false;
+        const DirectoryNode& d = directory_node(top);
+        if (d.parent < 0 || d.follow_links || d.host_tree) return false;
+        chain.push_back(top);
+        top = d.parent;
+    }
+    relative.clear();
+    for (auto d = chain.rbegin(); d != chain.rend(); ++d) {
+        if (!relative.empty()) relative += '/';
+        relative += directory_node(*d).name;
+    }
+    if (relative.empty()) relative.push_back('.');
+    return relative.size() < PATH_MAX;
+}
+
 bool host_directory_identity(int directory, std::string& identity) {
     int fd = directory_fd(directory);
     struct stat status;

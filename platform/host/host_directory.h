@@ -139,6 +139,11 @@ int directory_fd(int directory);
 int duplicate_directory_fd(int directory);
 bool descriptor_is_open(int directory);
 
+// POSIX only: the directory's path below the drive root ("." for the root),
+// to be opened beneath it following no link; false for one of the host's
+// tree, or reached through a link the user named.
+bool path_below_drive_root(int directory, std::string& relative);
+
 // Windows only: a directory of the table as an absolute wide path, without
 // the "\\?\".
 std::wstring wide_directory_path(int directory);
