@@ -154,7 +154,9 @@ def floor_rows(bin_dir, corpus, one, two, six):
 def zeb_rows(bin_dir, corpus, one, two):
     """ZEB against iconv on the kanji sources that generate.py --zeb makes
     (zeb-100 and zeb-1000, or what is there), from a file and through a pipe,
-    on one CPU and on two: ZEB reads its source twice, iconv once."""
+    on one CPU, on two and on every core, both writing a file (`> out`): ZEB
+    reads a file twice, a pipe once with its converted text staged; iconv
+    reads once."""
     zeb = os.path.join(bin_dir, "ZEB")
     iconv = "iconv -f CP932 -t UTF-8"
     rows = []
@@ -163,15 +165,15 @@ def zeb_rows(bin_dir, corpus, one, two):
         directory = os.path.join(corpus, "zeb-%d" % megabytes)
         target = 1.3
         size = "1 GB" if megabytes == 1000 else "%d MB" % megabytes
-        for cpus, on in ((one, "one CPU"), (two, "two CPUs")):
+        for cpus, on in ((one, "one CPU"), (two, "two CPUs"), (None, "all cores")):
             # The build that read the source whole, on the issue's figures.
             before = {100: "1.72x", 1000: "2.06x"}.get(megabytes, "")
             rows.append((f"ZEB, {on}, vs `{iconv}`, {size}", before, target,
-                         (f"{zeb} T.TXT <source.asm >/dev/null", directory, cpus),
-                         (f"{iconv} <source.asm >/dev/null", directory, cpus)))
+                         (f"{zeb} T.TXT <source.asm >out", directory, cpus),
+                         (f"{iconv} <source.asm >out", directory, cpus)))
             rows.append((f"ZEB, {on}, vs `{iconv}`, {size} through a pipe", "(new)", target,
-                         (f"cat source.asm | {zeb} P.TXT >/dev/null", directory, cpus),
-                         (f"cat source.asm | {iconv} >/dev/null", directory, cpus)))
+                         (f"cat source.asm | {zeb} P.TXT >out", directory, cpus),
+                         (f"cat source.asm | {iconv} >out", directory, cpus)))
     return rows
 
 

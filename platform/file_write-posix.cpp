@@ -357,42 +357,40 @@ int create_staging(int directory) {
     return fd;
 }
 
-bool stage_standard_input(const FileUpdate& update, SourceFile& source) {
+}  // namespace
+
+bool open_scratch_file(const FileUpdate& update, SourceFile& scratch) {
+    close_source(scratch);
     int fd = create_staging(static_cast<int>(update.directory));
     if (fd < 0) return fail(update.shown_directory, errno);
-    source.handle = fd;
-    source.owned = true;
-    source.staged = true;
-    std::string block(source_block_bytes(), '\0');
-    for (;;) {
-        int error_number = 0;
-        std::ptrdiff_t n = read_handle(STDIN_FILENO, block.data(), block.size(), error_number);
-        if (n < 0) return fail("standard input", error_number);
-        if (n == 0) return true;
-        if (!write_handle(fd, block.data(), static_cast<std::size_t>(n), error_number)) {
-            return fail(update.shown_directory, error_number);
-        }
-    }
+    scratch.handle = fd;
+    scratch.owned = true;
+    scratch.name = update.shown_directory;
+    scratch.staging_directory = update.shown_directory;
+    return true;
 }
-
-}  // namespace
 
 bool open_standard_source(const FileUpdate& update, SourceFile& source) {
     close_source(source);
-    source.name = "standard input";
     struct stat status;
     off_t here = -1;
     if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
         here = lseek(STDIN_FILENO, 0, SEEK_CUR);
     }
     if (here >= 0) {
+        source.name = "standard input";
         source.handle = STDIN_FILENO;
         source.start = static_cast<std::uint64_t>(here);
         return true;
     }
-    if (stage_standard_input(update, source)) return true;
-    close_source(source);
-    return false;
+    if (!open_scratch_file(update, source)) return false;
+    source.name = "standard input";
+    source.piped = true;
+    source.staging = true;
+    // The writer fills a larger pipe before it waits: fewer switches between
+    // the two on one CPU.
+    enlarge_input_pipe();
+    return true;
 }
 
 bool source_identity(const SourceFile& source, SourceIdentity& identity) {
@@ -406,8 +404,8 @@ bool source_identity(const SourceFile& source, SourceIdentity& identity) {
     return true;
 }
 
-bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
-                    std::size_t& got) {
+bool read_source_file_at(const SourceFile& source, std::uint64_t offset, char* into,
+                         std::size_t most, std::size_t& got) {
     got = 0;
     while (got < most) {
         int error_number = 0;

@@ -332,42 +332,36 @@ HANDLE create_staging(HANDLE directory, DWORD& code) {
     return INVALID_HANDLE_VALUE;
 }
 
-bool stage_standard_input(const FileUpdate& update, SourceFile& source) {
+}  // namespace
+
+bool open_scratch_file(const FileUpdate& update, SourceFile& scratch) {
+    close_source(scratch);
     DWORD code = 0;
     HANDLE file = create_staging(handle_of(update.directory), code);
     if (file == INVALID_HANDLE_VALUE) return fail_windows(update.shown_directory, code);
-    source.handle = reinterpret_cast<std::intptr_t>(file);
-    source.owned = true;
-    source.staged = true;
-    std::string block(source_block_bytes(), '\0');
-    for (;;) {
-        int error_number = 0;
-        std::ptrdiff_t n =
-            read_handle(standard_handle(0), block.data(), block.size(), error_number);
-        if (n < 0) return fail("standard input", error_number);
-        if (n == 0) return true;
-        if (!write_handle(source.handle, block.data(), static_cast<std::size_t>(n), error_number)) {
-            return fail(update.shown_directory, error_number);
-        }
-    }
+    scratch.handle = reinterpret_cast<std::intptr_t>(file);
+    scratch.owned = true;
+    scratch.name = update.shown_directory;
+    scratch.staging_directory = update.shown_directory;
+    return true;
 }
-
-}  // namespace
 
 bool open_standard_source(const FileUpdate& update, SourceFile& source) {
     close_source(source);
-    source.name = "standard input";
     HANDLE input = handle_of(standard_handle(0));
     LARGE_INTEGER here{};
     if (GetFileType(input) == FILE_TYPE_DISK &&
         SetFilePointerEx(input, LARGE_INTEGER{}, &here, FILE_CURRENT)) {
+        source.name = "standard input";
         source.handle = standard_handle(0);
         source.start = static_cast<std::uint64_t>(here.QuadPart);
         return true;
     }
-    if (stage_standard_input(update, source)) return true;
-    close_source(source);
-    return false;
+    if (!open_scratch_file(update, source)) return false;
+    source.name = "standard input";
+    source.piped = true;
+    source.staging = true;
+    return true;
 }
 
 bool source_identity(const SourceFile& source, SourceIdentity& identity) {
@@ -397,8 +391,8 @@ bool source_identity(const SourceFile& source, SourceIdentity& identity) {
     return true;
 }
 
-bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
-                    std::size_t& got) {
+bool read_source_file_at(const SourceFile& source, std::uint64_t offset, char* into,
+                         std::size_t most, std::size_t& got) {
     got = 0;
     // Standard input that is a file may be a handle that reads at its
     // position only (Wine's, of a host descriptor): it is moved there first.

@@ -101,6 +101,63 @@ bool open_named_source(std::string_view path, SourceFile& source) {
     return true;
 }
 
+bool read_source_at(SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
+                    std::size_t& got) {
+    if (!source.piped) return read_source_file_at(source, offset, into, most, got);
+    got = 0;
+    if (offset < source.staged_bytes) {
+        std::uint64_t staged = source.staged_bytes - offset;
+        std::size_t part = staged < most ? static_cast<std::size_t>(staged) : most;
+        if (!read_source_file_at(source, offset, into, part, got)) return false;
+        if (got < part) {
+            report_host_problem(source.staging_directory, EIO);
+            return false;
+        }
+    }
+    // The pipe goes on where the last reading of it stopped: a reading
+    // starts again only while every byte is staged.
+    if (got == most || source.pipe_ended) return true;
+    if (offset + got != source.piped_bytes) {
+        report_host_problem(source.name, ESPIPE);
+        return false;
+    }
+    const std::size_t from_pipe = got;
+    while (got < most) {
+        int error_number = 0;
+        std::ptrdiff_t n = read_handle(standard_handle(0), into + got, most - got, error_number);
+        if (n < 0) {
+            report_host_problem(source.name, error_number);
+            return false;
+        }
+        if (n == 0) {
+            source.pipe_ended = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    source.piped_bytes += got - from_pipe;
+    if (!source.staging || got == from_pipe) return true;
+    int error_number = 0;
+    if (!write_handle_at(source.handle, source.staged_bytes, into + from_pipe, got - from_pipe,
+                         error_number)) {
+        report_host_problem(source.staging_directory, error_number);
+        return false;
+    }
+    source.staged_bytes += got - from_pipe;
+    return true;
+}
+
+bool append_to_scratch_file(SourceFile& scratch, std::string_view bytes) {
+    int error_number = 0;
+    if (!write_handle_at(scratch.handle, scratch.staged_bytes, bytes.data(), bytes.size(),
+                         error_number)) {
+        report_host_problem(scratch.staging_directory, error_number);
+        return false;
+    }
+    scratch.staged_bytes += bytes.size();
+    return true;
+}
+
 void close_source(SourceFile& source) {
     if (source.owned && source.handle != -1) close_handle(source.handle);
     source = SourceFile{};

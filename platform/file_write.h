@@ -55,10 +55,12 @@ bool read_whole_file(std::string_view path, std::string& bytes);
 bool read_standard_input(std::string& bytes);
 
 // A source read in blocks, more than once, and never held whole: a regular
-// file read at offsets from where it stood when opened, or a pipe's bytes
-// staged first in a file of their own, which has no name in any directory
-// from the moment it is made (POSIX) or is removed when its handle closes
-// (Windows), so that no exit, signal or kill leaves it behind.
+// file read at offsets from where it stood when opened, or a pipe read as the
+// readings go, its bytes staged meanwhile in a file of their own, which has
+// no name in any directory from the moment it is made (POSIX) or is removed
+// when its handle closes (Windows), so that no exit, signal or kill leaves it
+// behind. A reading of a pipe starts again from its first byte as long as
+// every byte read is staged; one that stops the staging reads the rest once.
 struct SourceIdentity {
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // in nanoseconds on POSIX, in 100 ns on Windows
@@ -67,16 +69,23 @@ struct SourceIdentity {
     bool operator==(const SourceIdentity&) const = default;
 };
 struct SourceFile {
-    std::intptr_t handle = -1;  // the host's
+    std::intptr_t handle = -1;  // the host's: the file, or a pipe's staging file
     bool owned = false;         // closed by close_source; standard input is not
-    bool staged = false;
-    std::uint64_t start = 0;  // the offset of its first byte
-    std::string name;         // for the messages
+    std::uint64_t start = 0;    // the offset of its first byte
+    std::string name;           // for the messages
+    // A pipe: the bytes read from it up to now, those of them staged, and
+    // whether it has ended; staging says whether what it gives is staged.
+    bool piped = false;
+    bool staging = false;
+    bool pipe_ended = false;
+    std::uint64_t piped_bytes = 0;
+    std::uint64_t staged_bytes = 0;
+    std::string staging_directory;  // as the host names it, for the messages
 };
 
-// Standard input as a source: a regular file as it stands, anything else
-// staged in the directory that update has found (find_file_update), so that
-// it lands on the disk the table goes to. A failure is reported: false.
+// Standard input as a source: a regular file as it stands, anything else a
+// pipe staged in the directory that update has found (find_file_update), so
+// that it lands on the disk the table goes to. A failure is reported: false.
 bool open_standard_source(const FileUpdate& update, SourceFile& source);
 
 // The file at the DOS path as a source; a failure (no such file, a
@@ -84,15 +93,27 @@ bool open_standard_source(const FileUpdate& update, SourceFile& source);
 bool open_named_source(std::string_view path, SourceFile& source);
 
 // Up to most bytes from the source's byte at offset on; fewer only at its
-// end. A failed read is reported: false.
-bool read_source_at(const SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
+// end. A pipe is read up to most bytes, and what it gives is staged while
+// staging holds; a byte before the staged ones is read from the staging
+// file. A failed read or staging write is reported: false.
+bool read_source_at(SourceFile& source, std::uint64_t offset, char* into, std::size_t most,
                     std::size_t& got);
+// The host's part of it: the bytes of the file itself (a pipe's staging file).
+bool read_source_file_at(const SourceFile& source, std::uint64_t offset, char* into,
+                         std::size_t most, std::size_t& got);
 
 // What tells a changed file apart: its size, time of change and identity.
 // A failure is reported: false.
 bool source_identity(const SourceFile& source, SourceIdentity& identity);
 
 void close_source(SourceFile& source);
+
+// A file of the directory that update has found, which no name holds, as a
+// pipe's staging file: bytes written to its end and read back at offsets
+// (read_source_at), gone when closed (close_source) or when the program ends
+// however it ends. A failure (no room, no such directory) is reported: false.
+bool open_scratch_file(const FileUpdate& update, SourceFile& scratch);
+bool append_to_scratch_file(SourceFile& scratch, std::string_view bytes);
 
 // The size of the blocks a source is read in (1 MiB, or what the tests chose).
 std::size_t source_block_bytes();

@@ -22,6 +22,10 @@ namespace {
 const std::string lines =
     crlf(sjis("開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示', `ソ`\n@@ループ:\tcall\t表示する\n"
               "COMMENT # 値\n 合計 #\n\tjmp\t@@ループ\n"));
+// No line that takes a note.
+const std::string quiet =
+    crlf(sjis("開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示'\n"
+              "COMMENT # 値\n 合計 #\n\tjmp\t開始\n"));
 
 // The bytes written to a pipe from a thread of the test's own, which closes
 // its end once they are all in: ZEB's standard input is then no file.
@@ -68,6 +72,61 @@ TEST(ZebFlat, APipeIsStagedAndNothingOfItStaysBehind) {
     EXPECT_EQ(from_pipe.err, from_file.err);
     EXPECT_EQ(read_file(tree.path("Sub/T.TXT")), read_file(tree.path("F.TXT")));
     EXPECT_EQ(names_in(tree.path("Sub")), ".dostools.lock T.TXT ");
+}
+
+// A pipe longer than a block is read once past the block that tells its
+// encoding, its converted text and notes staged until nothing is refused;
+// one that is UTF-8 to its end is staged whole and read twice. Either way
+// it gives what the same bytes give from a file, and a refusal in its last
+// block writes nothing and leaves nothing.
+TEST(ZebFlat, APipeGivesWhatAFileGivesAndARefusalInItsLastBlockWritesNothing) {
+    auto repeated = [](const std::string& piece, std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes) text += piece;
+        return text;
+    };
+    const std::size_t mib = 1 << 20;
+    // A note every 64 KiB or so (a 0x5C second byte in backquotes).
+    const std::string noted = repeated(quiet, 64 * 1024) + lines;
+    std::string names;
+    for (int i = 0; i < 1001; ++i) names += sjis("値") + std::to_string(i) + "\r\n";
+    struct Case {
+        const char* label;
+        std::string source;
+        int status;
+    };
+    const Case cases[] = {
+        {"Shift-JIS with notes", repeated(noted, 5 * mib / 2), 0},
+        {"ASCII blocks, then Shift-JIS",
+         repeated("\tmov\tax,1 ; start\r\n", 3 * mib / 2) + repeated(noted, mib), 0},
+        {"UTF-8", repeated("合計:\tmov\tax,値 ; 合計\r\n", 5 * mib / 2), 0},
+        {"LF lines and no last line end", repeated(sjis("値\n合計 dw 1\n"), 2 * mib) + "x", 0},
+        {"_KNJ_ in the last block", repeated(noted, 5 * mib / 2) + "; _KNJ_001\r\n", 1},
+        {"past 1000 records in the last block", repeated(noted, 5 * mib / 2) + names, 1},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        RunResult from_file = run_in(tree.root(), ZEB_PATH, {"F.TXT"}, c.source);
+        EXPECT_EQ(from_file.status, c.status) << c.label << from_file.err;
+        RunOptions options;
+        options.working_directory = tree.root();
+        RunResult from_pipe;
+        {
+            PipeFeed feed(c.source, 1);
+            options.input_fd = feed.read_end;
+            from_pipe = run_program(ZEB_PATH, {"P.TXT"}, options);
+        }
+        EXPECT_EQ(from_pipe.status, c.status) << c.label;
+        EXPECT_TRUE(from_pipe.out == from_file.out) << c.label;
+        EXPECT_EQ(from_pipe.err, from_file.err) << c.label;
+        if (c.status == 0) {
+            EXPECT_EQ(read_file(tree.path("P.TXT")), read_file(tree.path("F.TXT"))) << c.label;
+            EXPECT_EQ(names_in(tree.root()), ".dostools.lock F.TXT P.TXT ") << c.label;
+        } else {
+            EXPECT_EQ(from_pipe.out, "") << c.label;
+            EXPECT_EQ(names_in(tree.root()), ".dostools.lock ") << c.label;
+        }
+    }
 }
 
 // The descriptors of the process that name a file of the directory: the
@@ -134,9 +193,6 @@ TEST(ZebFlat, ASourceMuchLargerThanTheMemoryLimitIsConverted) {
 #endif
     TempTree tree;
     // No line that takes a note: a note a line would fill standard error.
-    const std::string quiet =
-        crlf(sjis("開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示'\n"
-                  "COMMENT # 値\n 合計 #\n\tjmp\t開始\n"));
     std::string block;
     while (block.size() < 64 * 1024) block += quiet;
     const std::size_t times = 80'000'000 / block.size();

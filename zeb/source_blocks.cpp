@@ -6,7 +6,7 @@
 
 namespace zeb {
 
-void start_blocks(SourceBlocks& blocks, const SourceFile& file) {
+void start_blocks(SourceBlocks& blocks, SourceFile& file) {
     blocks = SourceBlocks{};
     blocks.file = &file;
     blocks.block_bytes = source_block_bytes();
@@ -87,7 +87,7 @@ std::uint64_t block_hash(std::string_view block) {
     return h ^ (h >> 29);
 }
 
-bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding) {
+bool judge_source_encoding(SourceFile& file, SourceEncoding& encoding) {
     // Each block ends at a line end, which no UTF-8 sequence holds: the whole
     // is UTF-8 when every block is.
     SourceBlocks blocks;
@@ -111,18 +111,41 @@ bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding) {
     return true;
 }
 
-void read_first(FirstReading& reading, const SourceFile& source, SourceEncoding encoding,
-                const LoadedTable& table, std::string_view table_name) {
+namespace {
+
+// A block's converted text and its notes to the staging files.
+bool stage_block(StagedText& staged, const Conversion& block) {
+    if (!append_to_scratch_file(staged.text, block.converted)) return false;
+    for (const std::string& note : block.notes) {
+        if (staged.notes.handle == -1 && !open_scratch_file(*staged.update, staged.notes)) {
+            return false;
+        }
+        if (!append_to_scratch_file(staged.notes, note + '\n')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_first(FirstReading& reading, SourceFile& source, SourceEncoding encoding,
+                const LoadedTable& table, std::string_view table_name, StagedText* staged) {
     start_conversion(reading.conversion, table, encoding);
     SourceBlocks& blocks = reading.blocks;
     start_blocks(blocks, source);
     std::string_view block;
     while (next_block(blocks, block)) {
-        reading.block_hashes.push_back(block_hash(block));
+        if (staged == nullptr) reading.block_hashes.push_back(block_hash(block));
         if (!convert_block(reading.conversion, block)) break;
         check_block_round_trip(reading.round_trip, reading.conversion, block);
+        // Past a line that would not come back nothing is written: the
+        // blocks are only judged on.
+        if (staged != nullptr && reading.round_trip.refusal.empty() &&
+            !stage_block(*staged, reading.conversion.result)) {
+            staged->failed = true;
+            break;
+        }
     }
-    reading.read = !blocks.failed;
+    reading.read = !blocks.failed && (staged == nullptr || !staged->failed);
     finish_conversion(reading.conversion);
     Conversion& conversion = reading.conversion.result;
     if (!conversion.refusal.empty()) return;

@@ -17,7 +17,7 @@
 namespace zeb {
 
 struct SourceBlocks {
-    const SourceFile* file = nullptr;
+    SourceFile* file = nullptr;
     std::size_t block_bytes = 0;  // the size a reading starts with
     std::string buffer;           // a block's size, more only for a longer line
     std::size_t carried = 0;      // the bytes after the last block's last LF, kept at the front
@@ -27,7 +27,7 @@ struct SourceBlocks {
     bool failed = false;  // a read failed, and was reported
 };
 
-void start_blocks(SourceBlocks& blocks, const SourceFile& file);
+void start_blocks(SourceBlocks& blocks, SourceFile& file);
 // From the first block again, in the buffer as the last reading left it.
 void restart_blocks(SourceBlocks& blocks);
 
@@ -44,7 +44,7 @@ std::uint64_t block_hash(std::string_view block);
 // The encoding judged on the whole source, read from its start: false when a
 // read failed. A Shift-JIS source stops the reading at its first block that is
 // not UTF-8.
-bool judge_source_encoding(const SourceFile& file, SourceEncoding& encoding);
+bool judge_source_encoding(SourceFile& file, SourceEncoding& encoding);
 
 // The first reading of a source against the table as it stands: every
 // refusal, every new identifier and the round trip, block by block, and the
@@ -57,10 +57,22 @@ struct FirstReading {
     bool read = false;  // false when a read failed (reported)
 };
 
+// A source read once (a pipe): the converted text and the notes of each
+// block staged as the first reading makes them, and written only once
+// nothing is refused.
+struct StagedText {
+    SourceFile text;
+    SourceFile notes;                    // one note a line; opened at the first note
+    const FileUpdate* update = nullptr;  // the staging files' directory
+    bool failed = false;                 // a staging write failed (reported)
+};
+
 // The refusal, when there is one, in conversion.result.refusal: what the
 // source holds first, then a table of the other encoding (table_name as the
-// user named it), then the first line that would not come back.
-void read_first(FirstReading& reading, const SourceFile& source, SourceEncoding encoding,
-                const LoadedTable& table, std::string_view table_name);
+// user named it), then the first line that would not come back. With staged,
+// the converted text goes there, and no block hash is kept.
+void read_first(FirstReading& reading, SourceFile& source, SourceEncoding encoding,
+                const LoadedTable& table, std::string_view table_name,
+                StagedText* staged = nullptr);
 
 }  // namespace zeb

@@ -30,7 +30,7 @@ class SourceBlocksTest : public ::testing::Test {
     }
 };
 
-std::vector<std::string> blocks_of(const SourceFile& file) {
+std::vector<std::string> blocks_of(SourceFile& file) {
     std::vector<std::string> blocks;
     zeb::SourceBlocks reader;
     zeb::start_blocks(reader, file);
@@ -152,7 +152,7 @@ Outcome whole(const Source& source) {
     return outcome;
 }
 
-Outcome blockwise(const Source& source, const SourceFile& file) {
+Outcome blockwise(const Source& source, SourceFile& file) {
     zeb::LoadedTable table = zeb::load_table(source.table);
     zeb::SourceEncoding encoding;
     EXPECT_TRUE(zeb::judge_source_encoding(file, encoding));
@@ -185,9 +185,55 @@ Outcome blockwise(const Source& source, const SourceFile& file) {
     return outcome;
 }
 
+// What a staging file holds, read back as ZEB reads it.
+std::string staged_bytes(SourceFile& staged) {
+    std::string bytes(staged.staged_bytes, '\0');
+    std::size_t got = 0;
+    EXPECT_TRUE(read_source_at(staged, 0, bytes.data(), bytes.size(), got));
+    EXPECT_EQ(got, bytes.size());
+    return bytes;
+}
+
+// A source read once, as a pipe is past the block that tells its encoding:
+// the converted text and the notes of each block staged as they come, no
+// block hash kept.
+Outcome read_once(const Source& source, SourceFile& file) {
+    zeb::LoadedTable table = zeb::load_table(source.table);
+    zeb::SourceEncoding encoding;
+    EXPECT_TRUE(zeb::judge_source_encoding(file, encoding));
+    FileUpdate update;
+    EXPECT_TRUE(find_file_update("T.TXT", update));
+    zeb::StagedText staged;
+    staged.update = &update;
+    EXPECT_TRUE(open_scratch_file(update, staged.text));
+    zeb::FirstReading reading;
+    zeb::read_first(reading, file, encoding, table, "T.TXT", &staged);
+    EXPECT_TRUE(reading.read);
+    EXPECT_TRUE(reading.block_hashes.empty());
+    const zeb::Conversion& first = reading.conversion.result;
+    Outcome outcome{"", "", first.refusal, {}, 0};
+    if (first.refusal.empty()) {
+        outcome = Outcome{staged_bytes(staged.text), first.table, "", {}, first.first_name_line};
+        std::string notes = staged.notes.handle == -1 ? "" : staged_bytes(staged.notes);
+        for (std::size_t from = 0, end; (end = notes.find('\n', from)) != std::string::npos;
+             from = end + 1) {
+            outcome.notes.push_back(notes.substr(from, end - from));
+        }
+        for (const std::string& note :
+             zeb::noted_differences(reading.round_trip, reading.conversion)) {
+            outcome.notes.push_back(note);
+        }
+    }
+    close_source(staged.text);
+    close_source(staged.notes);
+    end_file_update(update);
+    return outcome;
+}
+
 // Blocks of every size from one byte (each line a block of its own) to more
 // than the source give what the whole source gives: the converted text, the
-// table, every refusal with its line, every note with its line.
+// table, every refusal with its line, every note with its line; read twice
+// as a file is, and read once with the converted text staged as a pipe is.
 TEST_F(SourceBlocksTest, EveryBlockSizeGivesWhatTheWholeSourceGives) {
     for (const Source& source : sources()) {
         const Outcome expected = whole(source);
@@ -195,14 +241,21 @@ TEST_F(SourceBlocksTest, EveryBlockSizeGivesWhatTheWholeSourceGives) {
             set_source_block_bytes(bytes);
             SourceFile file;
             open(source.bytes, file);
-            const Outcome got = blockwise(source, file);
+            const Outcome twice = blockwise(source, file);
             close_source(file);
-            const std::string where = std::string(source.label) + ", " + std::to_string(bytes);
-            EXPECT_EQ(got.refusal, expected.refusal) << where;
-            EXPECT_EQ(got.converted, expected.converted) << where;
-            EXPECT_EQ(got.table, expected.table) << where;
-            EXPECT_EQ(got.notes, expected.notes) << where;
-            EXPECT_EQ(got.first_name_line, expected.first_name_line) << where;
+            open(source.bytes, file);
+            const Outcome once = read_once(source, file);
+            close_source(file);
+            for (const Outcome* outcome : {&twice, &once}) {
+                const Outcome& got = *outcome;
+                const std::string where = std::string(source.label) + ", " + std::to_string(bytes) +
+                                          (outcome == &once ? ", read once" : "");
+                EXPECT_EQ(got.refusal, expected.refusal) << where;
+                EXPECT_EQ(got.converted, expected.converted) << where;
+                EXPECT_EQ(got.table, expected.table) << where;
+                EXPECT_EQ(got.notes, expected.notes) << where;
+                EXPECT_EQ(got.first_name_line, expected.first_name_line) << where;
+            }
         }
     }
 }

@@ -126,20 +126,55 @@ int write_converted(FirstReading& first, const std::vector<std::string>& last_no
     return 0;
 }
 
+// A source read once: the staged notes, one a line, and the staged text,
+// each read back a block at a time.
+bool write_staged(StagedText& staged, const std::vector<std::string>& last_notes) {
+    std::string block(source_block_bytes(), '\0');
+    std::string line;
+    for (std::uint64_t at = 0; at < staged.notes.staged_bytes;) {
+        std::size_t got = 0;
+        if (!read_source_at(staged.notes, at, block.data(), block.size(), got)) return false;
+        at += got;
+        for (std::size_t from = 0; from < got;) {
+            std::size_t end = std::string_view(block.data(), got).find('\n', from);
+            if (end == std::string_view::npos) {
+                line.append(block, from, got - from);
+                break;
+            }
+            line.append(block, from, end - from);
+            write_note(line);
+            line.clear();
+            from = end + 1;
+        }
+    }
+    for (std::uint64_t at = 0; at < staged.text.staged_bytes;) {
+        std::size_t got = 0;
+        if (!read_source_at(staged.text, at, block.data(), block.size(), got)) return false;
+        if (got == 0) return false;
+        at += got;
+        write_standard_output(std::string_view(block.data(), got));
+    }
+    for (const std::string& note : last_notes) write_note(note);
+    return true;
+}
+
 // Under the table's lock: the table as it stands, extended by what the source
-// adds, written before the converted text.
-int convert_with_table(const SourceFile& source, SourceEncoding encoding,
-                       const SourceIdentity& identity, FileUpdate& update) {
+// adds, written before the converted text. A source read once has its
+// converted text staged by the first reading; any other is read again.
+int convert_with_table(SourceFile& source, SourceEncoding encoding, const SourceIdentity& identity,
+                       FileUpdate& update, StagedText* staged) {
+    const bool once = staged != nullptr;
     LoadedTable table = load_table(update.bytes);
     const std::string table_name = path_for_message(update.path);
     if (!table.refusal.empty()) return refuse(table_name + ": " + table.refusal);
     FirstReading first;
-    read_first(first, source, encoding, table, table_name);
+    if (once && !open_scratch_file(update, staged->text)) return 1;
+    read_first(first, source, encoding, table, table_name, staged);
     if (!first.read) return 1;
     const Conversion& conversion = first.conversion.result;
     if (!conversion.refusal.empty()) return refuse(conversion.refusal);
-    bool same = false;
-    if (!unchanged(source, identity, same)) return 1;
+    bool same = true;
+    if (!once && !unchanged(source, identity, same)) return 1;
     if (!same) return refuse(changed_refusal);
     if (conversion.encoding == SourceEncoding::utf8 && conversion.first_name_line != 0) {
         write_note(
@@ -151,30 +186,48 @@ int convert_with_table(const SourceFile& source, SourceEncoding encoding,
     // more (the same blocks again, every identifier known).
     const std::vector<std::string> last_notes =
         noted_differences(first.round_trip, first.conversion);
-    restart_conversion(first.conversion);
-    restart_blocks(first.blocks);
+    if (!once) {
+        restart_conversion(first.conversion);
+        restart_blocks(first.blocks);
+    }
     if (!write_table_if_added(update, conversion.table,
                               conversion.record_count > table.record_count)) {
         return 1;
     }
+    if (once) return write_staged(*staged, last_notes) ? 0 : 1;
     return write_converted(first, last_notes);
 }
 
 // The source is read in blocks, twice: once to find every refusal before
-// anything is written, once to write the converted text. A pipe's bytes are
-// staged first in the table's directory. The lock is taken after the
-// staging, so that a slow pipe holds up no other run.
+// anything is written, once to write the converted text. A pipe is staged
+// in the table's directory as it is read, up to the first block that tells
+// its encoding; from there on it is read once, with its converted text
+// staged (a pipe that ends first is read twice from its staging file). The
+// lock is taken once the encoding is judged, so that a pipe that is slow to
+// tell it holds up no other run.
 int convert_standard_input(const char* table_name) {
     FileUpdate update;
     if (!find_file_update(table_name, update)) return 1;
     SourceFile source;
     SourceIdentity identity;
     SourceEncoding encoding = SourceEncoding::shift_jis;
+    StagedText staged;
+    staged.update = &update;
     int status = 1;
     if (open_standard_source(update, source) && source_identity(source, identity) &&
-        judge_source_encoding(source, encoding) && lock_file_update(update)) {
-        status = convert_with_table(source, encoding, identity, update);
+        judge_source_encoding(source, encoding)) {
+        const bool once = source.piped && !source.pipe_ended;
+        source.staging = false;
+        // A pipe staged whole is a file of its own from here on.
+        if ((source.piped && !source_identity(source, identity)) || !lock_file_update(update)) {
+            status = 1;
+        } else {
+            status =
+                convert_with_table(source, encoding, identity, update, once ? &staged : nullptr);
+        }
     }
+    close_source(staged.text);
+    close_source(staged.notes);
     close_source(source);
     end_file_update(update);
     return status;

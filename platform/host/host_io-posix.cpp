@@ -55,11 +55,35 @@ bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int&
     return true;
 }
 
-void enlarge_output_pipe() {
+namespace {
+
+void enlarge_pipe(int fd) {
     struct stat status;
-    if (fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
-        (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        (void)fcntl(fd, F_SETPIPE_SZ, 1 << 20);
     }
+}
+
+}  // namespace
+
+void enlarge_output_pipe() { enlarge_pipe(STDOUT_FILENO); }
+
+void enlarge_input_pipe() { enlarge_pipe(STDIN_FILENO); }
+
+bool write_handle_at(HostHandle handle, std::uint64_t offset, const char* bytes, std::size_t length,
+                     int& error_number) {
+    while (length > 0) {
+        ssize_t n = pwrite(static_cast<int>(handle), bytes, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_number = n < 0 ? errno : EIO;
+            return false;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
 }
 
 bool handle_would_block(HostHandle handle) {

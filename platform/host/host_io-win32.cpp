@@ -70,8 +70,29 @@ bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int&
     return true;
 }
 
+bool write_handle_at(HostHandle handle, std::uint64_t offset, const char* bytes, std::size_t length,
+                     int& error_number) {
+    while (length > 0) {
+        DWORD step = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+        DWORD done = 0;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (!WriteFile(as_windows(handle), bytes, step, &done, &at) || done == 0) {
+            error_number = errno_of_windows_error(GetLastError());
+            if (error_number == 0) error_number = EIO;
+            return false;
+        }
+        bytes += done;
+        length -= done;
+        offset += done;
+    }
+    return true;
+}
+
 // A pipe's buffer is set by its maker on Windows.
 void enlarge_output_pipe() {}
+void enlarge_input_pipe() {}
 
 bool handle_would_block(HostHandle handle) {
     HANDLE file = as_windows(handle);

@@ -25,6 +25,10 @@ std::ptrdiff_t read_handle_at(HostHandle handle, std::uint64_t offset, char* int
 // All of the bytes, or false with an errno value in error_number.
 bool write_handle(HostHandle handle, const char* bytes, std::size_t length, int& error_number);
 
+// All of the bytes at a byte offset of a file, leaving its position alone.
+bool write_handle_at(HostHandle handle, std::uint64_t offset, const char* bytes, std::size_t length,
+                     int& error_number);
+
 void close_handle(HostHandle handle);
 
 // Whether a read of the handle would wait now: a pipe or a terminal with no
@@ -38,8 +42,10 @@ bool handle_would_block(HostHandle handle);
 bool handle_version(HostHandle handle, std::uint64_t& size, std::int64_t& changed);
 
 // Standard output, when it is a pipe, gets a large buffer where the host
-// allows it, so that the reader takes big blocks.
+// allows it, so that the reader takes big blocks; standard input the same,
+// so that its writer gives big blocks.
 void enlarge_output_pipe();
+void enlarge_input_pipe();
 
 // The reason as the host words it, for an errno value.
 const char* error_reason(int error_number);
