@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dunex/block_rows.h"
+#include "dunex/cut_listing.h"
 #include "platform/char_decoder.h"
 #include "platform/std_output.h"
 #include "platform/text_stream.h"
@@ -307,24 +308,49 @@ bool list_raw_text(ListingState& state, std::string_view bytes, const RowRules& 
 }
 
 void list_blockwise(ListingState& state, const ListingOptions& options) {
-    const RowRules rules = row_rules(options);
     bool more = true;
     bool ended = false;
     std::string_view bytes;
     while (more && !ended && text_read_block(state.stream, bytes)) {
-        // 0x1A ends the text: nothing after it is read.
-        const void* stop = std::memchr(bytes.data(), 0x1A, bytes.size());
-        if (stop != nullptr) {
-            bytes = bytes.substr(
-                0, static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()));
-            ended = true;
-        }
-        more = list_raw_text(state, bytes, rules, options);
+        more = list_file_bytes(state, bytes, options, ended);
     }
     if (more) list_text_end(state.listing, options);
 }
 
 }  // namespace
+
+bool list_file_bytes(ListingState& state, std::string_view bytes, const ListingOptions& options,
+                     bool& ended) {
+    // 0x1A ends the text: nothing after it is read.
+    const void* stop = std::memchr(bytes.data(), 0x1A, bytes.size());
+    if (stop != nullptr) {
+        bytes = bytes.substr(0,
+                             static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()));
+        ended = true;
+    }
+    return list_raw_text(state, bytes, row_rules(options), options);
+}
+
+void end_file_bytes(ListingState& state, const ListingOptions& options) {
+    list_text_end(state.listing, options);
+}
+
+void resume_listing(ListingState& state, std::int64_t line, std::int64_t rows_before,
+                    const ListingOptions& options) {
+    LineListing& listing = state.listing;
+    start_listing(listing);
+    line_number_start(listing.number, line);
+    listing.listed = line - 1;
+    // A page is opened by the row that finds the one before full.
+    PageLayout& pages = listing.pages;
+    const std::int64_t page_rows = options.page_rows;
+    pages.page = 1;
+    pages.rows = 0;
+    if (page_rows > 0 && rows_before > 0) {
+        pages.page = (rows_before - 1) / page_rows + 1;
+        pages.rows = (rows_before - 1) % page_rows + 1;
+    }
+}
 
 void write_listing_line(std::string_view text, const LineNumber& number,
                         const ListingOptions& options) {
@@ -350,7 +376,13 @@ void list_file(std::string_view directory_text, std::string_view name,
     start_listing(state.listing);
     if (options.page_rows > 0) start_pages(state.listing.pages, directory_text, name);
     if (block_rows && options.lines_to_show > 0) {
-        list_blockwise(state, options);
+        FileVersion version;
+        if (text_file_version(state.stream, version) &&
+            lists_in_pieces(version.size, options, state)) {
+            list_in_pieces(state, version, options);
+        } else {
+            list_blockwise(state, options);
+        }
         text_close(state.stream);
         return;
     }

@@ -55,6 +55,20 @@ struct ListingState {
 void list_file(std::string_view directory_text, std::string_view name,
                const ListingOptions& options, ListingState& state);
 
+// A file's listing taken up at the start of its line number line, the file's
+// pages (set by start_pages) holding rows_before rows before it: so a piece of
+// a file is listed as the whole file lists it there.
+void resume_listing(ListingState& state, std::int64_t line, std::int64_t rows_before,
+                    const ListingOptions& options);
+
+// The next bytes of a file as they stand (CRs in place), listed where the
+// listing stands; a 0x1A ends the text, and sets ended. False once
+// lines_to_show lines are listed.
+bool list_file_bytes(ListingState& state, std::string_view bytes, const ListingOptions& options,
+                     bool& ended);
+// After the file's last bytes: a last line without LF ends.
+void end_file_bytes(ListingState& state, const ListingOptions& options);
+
 // One line's whole text (no LF) as its row or rows, under number.
 void write_listing_line(std::string_view text, const LineNumber& number,
                         const ListingOptions& options);

@@ -116,7 +116,9 @@ void write_all(const char* bytes, std::size_t length);
 // keeps what it is given until it is written.
 void grow_room(std::size_t length) {
     Writer& w = *writer;
-    std::size_t size = std::max({2 * w.capacity, w.used + length, buffer_bytes});
+    std::size_t size = std::max(w.used + length, buffer_bytes);
+    // The room the string holds already is taken whole before it is doubled.
+    size = size <= w.into->capacity() ? w.into->capacity() : std::max(size, 2 * w.capacity);
     w.into->resize(size);
     w.buffer = w.into->data();
     w.capacity = size;
@@ -859,14 +861,16 @@ thread_local std::unique_ptr<Writer> buffer_writer;
 
 void out_choose_form() { host_form(); }
 
-void out_divert_begin(std::string& into) {
+void out_divert_begin(std::string& into) { out_divert_begin(into, into.size()); }
+
+void out_divert_begin(std::string& into, std::size_t kept) {
     if (standard_writer.form == Form::undecided) host_form();
     if (buffer_writer == nullptr) buffer_writer = std::make_unique<Writer>();
     Writer& w = *buffer_writer;
     w.into = &into;
     w.buffer = into.data();
     w.capacity = into.size();
-    w.used = into.size();
+    w.used = std::min(kept, into.size());
     w.form = standard_writer.form;
     w.line_end = standard_writer.line_end;
     w.written_before = true;
@@ -885,6 +889,33 @@ void out_divert_end() {
     w.capacity = 0;
     w.used = 0;
     writer = &standard_writer;
+}
+
+void out_divert_drop() {
+    Writer& w = *writer;
+    if (w.into == nullptr) return;
+    w.into->clear();
+    w.into = nullptr;
+    w.buffer = nullptr;
+    w.capacity = 0;
+    w.used = 0;
+    w.file_line.judged = false;
+    w.file_line.utf8 = false;
+    w.file_line.start.clear();
+    w.file_line.cut.clear();
+    w.own_cut.clear();
+    writer = &standard_writer;
+}
+
+void out_divert_take(std::string& taken) {
+    Writer& w = *writer;
+    if (w.into == nullptr) return;
+    w.into->resize(w.used);
+    taken.swap(*w.into);
+    w.into->clear();
+    w.buffer = w.into->data();
+    w.capacity = 0;
+    w.used = 0;
 }
 
 std::size_t out_diverted_size() { return writer->into != nullptr ? writer->used : 0; }

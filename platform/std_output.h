@@ -144,9 +144,20 @@ void out_choose_form();
 // into, in the stream's encoding, until out_divert_end; into is not touched
 // meanwhile. A page break there has a page before it.
 void out_divert_begin(std::string& into);
+// The same keeping only the first kept bytes of into: the rest is room, which
+// a buffer used again so gets without its bytes being cleared first.
+void out_divert_begin(std::string& into, std::size_t kept);
 // Everything held goes into the buffer, and this thread writes standard output
 // again.
 void out_divert_end();
+// The buffer is given up, emptied, and this thread writes standard output
+// again: for a thread whose memory ran out while it wrote (nothing allocated).
+void out_divert_drop();
+// The bytes the buffer holds so far leave it for taken, whose room the
+// buffer goes on in, empty; what waits for more bytes (a line being judged, a
+// cut character) stays held, so that the bytes taken and the rest make the
+// same bytes as one buffer would.
+void out_divert_take(std::string& taken);
 // The bytes the buffer being written holds so far (0 when none is).
 std::size_t out_diverted_size();
 

@@ -303,6 +303,29 @@ bool same_version(const FileVersion& a, const FileVersion& b) {
     return a.size == b.size && a.changed == b.changed;
 }
 
+bool text_read_into(const TextStream& file, std::uint64_t offset, char* into, std::size_t length,
+                    std::size_t& got, int& error_number) {
+    got = 0;
+    error_number = 0;
+    while (got < length) {
+        seam_piece_read(offset + got);
+        std::ptrdiff_t n =
+            read_handle_at(file.handle, offset + got, into + got, length - got, error_number);
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void text_report_changed(const TextStream& file, std::string_view what) {
+    report_host_problem_text(file.name, what);
+}
+
+void text_report_read_failure(const TextStream& file, int error_number) {
+    report_host_problem(file.name, error_number);
+}
+
 bool text_read_at(TextStream& reader, const TextStream& file, std::uint64_t offset,
                   std::uint64_t most, std::string_view& bytes) {
     seam_piece_read(offset);

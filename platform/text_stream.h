@@ -109,6 +109,18 @@ bool same_version(const FileVersion& a, const FileVersion& b);
 bool text_read_at(TextStream& reader, const TextStream& file, std::uint64_t offset,
                   std::uint64_t most, std::string_view& bytes);
 
+// The same into memory of the caller's: length bytes from offset on, fewer
+// only where the file ends (got says how many); false when a read failed
+// (error_number says why; nothing is reported).
+bool text_read_into(const TextStream& file, std::uint64_t offset, char* into, std::size_t length,
+                    std::size_t& got, int& error_number);
+// Such a failure reported, as a failed read of the stream is.
+void text_report_read_failure(const TextStream& file, int error_number);
+
+// A file read in pieces changed under them: it is reported, with what its
+// listing or count may hold of it.
+void text_report_changed(const TextStream& file, std::string_view what);
+
 // At most limit - 1 bytes, through the next LF, which stays, then a NUL. Returns
 // the bytes delivered (NUL bytes inside the line count); 0 at the end.
 int text_read_line(TextStream& stream, char* line, int limit);

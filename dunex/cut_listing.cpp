@@ -1,0 +1,527 @@
+#include "dunex/cut_listing.h"
+
+#include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "dunex/line_masks.h"
+#include "platform/process.h"
+#include "platform/std_output.h"
+#include "platform/text_stream.h"
+#include "platform/worker_threads.h"
+
+// The hand-off between the writing thread (the one that lists the file) and
+// its workers. Every change of state is made under signal.lock.
+//
+// A piece (Piece::state), in a ring of a few more places than workers, piece
+// k in place k % ring size:
+//   free        its place holds no piece. A worker takes the next piece into
+//               it (taken) once every piece before the ring's reach is
+//               written, and the writing thread takes it itself (by_writer)
+//               when it comes to write a piece that no worker has taken.
+//   taken       a worker reads and counts it without the lock, then waits
+//               until every piece before it is on the chain (chained == k),
+//               which the thread that puts piece k - 1 on it wakes; it takes
+//               its start there and puts its own counts on (chained = k + 1,
+//               waking all). It then lists it into the piece's buffer and
+//               sets listed; or, when its memory runs out, hands it back
+//               (by_writer) before it gave a chunk, and stops. A line longer
+//               than the piece hands its rows on in chunks (chunk_ready):
+//               the worker waits until the writing thread, in the piece's
+//               turn, takes the chunk.
+//   by_writer   the writing thread lists it itself in its turn, straight to
+//               standard output, counting it first when no worker had.
+//   listed      for the writing thread to write in its turn; then free.
+// A read that fails lists nothing past it: its piece ends the chain there
+// (the pieces after it are not needed) and the writing thread reports it in
+// the piece's turn. A piece that finds the file shorter than its size lists
+// what it found, and the file is reported once all are written.
+//
+// Who waits for whom, and why no wait lasts for good:
+// - the writing thread waits on work_done only for the oldest piece not yet
+//   written, and only while a worker holds it: a worker counts without
+//   waiting, waits on the chain only for pieces before its own (each held by
+//   a worker or by the writing thread, which writes them first), and every
+//   end of a piece (listed, a chunk, handed back) wakes work_done;
+// - a worker waits on work_ready for a piece to take, for its turn on the
+//   chain, or for its chunk to be taken. Writing a piece, putting a piece on
+//   the chain, taking a chunk and the end each wake them all.
+// The writing thread ends the run itself when a write fails (standard
+// output's own end): no thread waits on it then. At the end it sets finished
+// once every needed piece is written; a worker then still holding a piece
+// past them lists it as nothing (its start is past the end) and ends.
+
+namespace dunex {
+
+namespace {
+
+// Past a piece's nominal end, this much is read with it for the rest of its
+// last line; a longer line is read on in blocks of this size.
+constexpr std::size_t tail_bytes = 64 * 1024;
+// A long line's rows leave its buffer for standard output this much at a time.
+constexpr std::size_t chunk_bytes = 4 * 1024 * 1024;
+// The count of rows under pages and folding lists a piece into a buffer, which
+// is emptied after every this many bytes of the file.
+constexpr std::size_t counted_bytes = 256 * 1024;
+constexpr std::size_t most_workers = 16;
+// A file of at least this many pieces is cut.
+constexpr std::uint64_t fewest_pieces = 4;
+
+enum class PieceState { free, taken, by_writer, listed };
+
+struct Piece {
+    PieceState state = PieceState::free;
+    std::size_t number = 0;
+    bool counted = false;
+    // What the count found, in the piece's bytes as nominally cut.
+    std::int64_t lines = 0;
+    std::int64_t rows = 0;
+    bool text_ends = false;  // a 0x1A stands in it
+    bool read_failed = false;
+    int error_number = 0;
+    bool cut_short = false;  // the file ended before its size
+    // Where its listing starts, taken on the chain.
+    std::int64_t first_line = 1;
+    std::int64_t rows_before = 0;
+    bool not_listed = false;  // its start is past the text's end or past -N
+    std::string output;
+    std::string chunk;
+    bool chunk_ready = false;
+    bool chunk_given = false;  // rows of it went out already
+    // Its thread waits here for its turn on the chain and for its chunk to
+    // be taken.
+    std::condition_variable turn;
+};
+
+struct CutListing {
+    WorkerSignal signal;
+    std::vector<std::thread> threads;
+    const ListingOptions* options = nullptr;
+    ListingOptions counting_options;  // pages off: the rows of a piece counted
+    bool counts_rows = false;         // the pages count folded rows
+    const TextStream* file = nullptr;
+    std::string directory_text;
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint64_t piece_bytes = 0;
+    std::size_t pieces = 0;
+    std::unique_ptr<Piece[]> ring;
+    std::size_t ring_size = 0;
+    std::size_t taken = 0;
+    std::size_t written = 0;
+    std::size_t needed = 0;  // no piece from here on is listed
+    // The chain: the start of piece chained, once every piece before it counted.
+    std::size_t chained = 0;
+    std::int64_t next_line = 1;
+    std::int64_t next_rows = 0;
+    bool ended = false;
+    bool finished = false;
+    bool cut_short = false;
+};
+
+Piece& place_of(CutListing& cut, std::size_t number) {
+    return cut.ring[number % cut.ring_size];
+}
+
+// What a thread lists pieces with, made once for all its pieces.
+struct PieceWork {
+    ListingState state;
+    std::unique_ptr<char[]> input;  // a piece and its tail
+    std::size_t input_bytes = 0;
+    std::unique_ptr<char[]> tail;  // a long line's further blocks
+    std::string counted;           // rows listed to be counted
+    std::string taken;
+};
+
+void make_piece_work(CutListing& cut, PieceWork& work) {
+    work.input_bytes = static_cast<std::size_t>(cut.piece_bytes) + tail_bytes;
+    work.input = std::make_unique_for_overwrite<char[]>(work.input_bytes);
+    work.tail = std::make_unique_for_overwrite<char[]>(tail_bytes);
+    start_pages(work.state.listing.pages, cut.directory_text, cut.name);
+}
+
+// The LFs of bytes, by the masks a window at a time.
+std::int64_t count_lfs(const char* bytes, std::size_t length) {
+    constexpr std::size_t windows_at_once = 32;
+    LineMasks masks[windows_at_once];
+    std::int64_t count = 0;
+    std::size_t at = 0;
+    while (length - at >= 64) {
+        std::size_t windows = std::min(windows_at_once, (length - at) / 64);
+        line_masks(bytes + at, windows, MaskKinds{}, masks);
+        for (std::size_t k = 0; k < windows; ++k) count += std::popcount(masks[k].lf);
+        at += 64 * windows;
+    }
+    for (; at < length; ++at) count += bytes[at] == '\n' ? 1 : 0;
+    return count;
+}
+
+// A piece as read: bytes [0, read) of the file from offset on; its lines are
+// those that start in [start, starts_before), and its listing takes the bytes
+// [start, end), then, when the last line goes on past them (long), the file's
+// bytes from offset + end on through the next LF.
+struct PieceBytes {
+    std::uint64_t offset = 0;
+    std::size_t read = 0;
+    std::size_t start = 0;
+    std::size_t starts_before = 0;
+    std::size_t end = 0;
+    bool long_line = false;
+};
+
+const char* find_byte(const char* from, const char* to, char byte) {
+    if (from >= to) return nullptr;
+    return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(to - from)));
+}
+
+// Reads piece number and finds its lines; false when the read failed.
+bool read_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& bytes) {
+    const std::uint64_t begin = piece.number * cut.piece_bytes;
+    const std::uint64_t nominal_end = std::min(begin + cut.piece_bytes, cut.size);
+    bytes.offset = begin == 0 ? 0 : begin - 1;
+    const std::uint64_t want = std::min<std::uint64_t>(nominal_end + tail_bytes, cut.size) - bytes.offset;
+    if (!text_read_into(*cut.file, bytes.offset, work.input.get(), static_cast<std::size_t>(want),
+                        bytes.read, piece.error_number)) {
+        return false;
+    }
+    if (bytes.read < want) piece.cut_short = true;
+    const char* base = work.input.get();
+    const char* read_end = base + bytes.read;
+    const std::size_t starts_before = static_cast<std::size_t>(
+        std::min<std::uint64_t>(nominal_end - bytes.offset, bytes.read));
+    bytes.starts_before = starts_before;
+    if (begin > 0) {
+        // The first line begins after the first LF at begin - 1 or later.
+        const char* lf = find_byte(base, base + starts_before - (starts_before > 0 ? 1 : 0), '\n');
+        if (starts_before == 0 || (lf == nullptr && base[starts_before - 1] != '\n')) {
+            bytes.start = starts_before;
+        } else {
+            bytes.start = lf != nullptr ? static_cast<std::size_t>(lf - base) + 1 : starts_before;
+        }
+    }
+    piece.text_ends = find_byte(base, base + starts_before, 0x1A) != nullptr;
+    if (bytes.start >= starts_before) {
+        bytes.end = bytes.start;
+        return true;
+    }
+    piece.lines = 1 + count_lfs(base + bytes.start, starts_before - 1 - bytes.start);
+    // The last line ends at the first LF at starts_before - 1 or later.
+    const char* lf = find_byte(base + starts_before - 1, read_end, '\n');
+    if (lf != nullptr) {
+        bytes.end = static_cast<std::size_t>(lf - base) + 1;
+    } else {
+        bytes.end = bytes.read;
+        bytes.long_line = !piece.cut_short && bytes.offset + bytes.read < cut.size;
+    }
+    return true;
+}
+
+// Lists the piece's bytes where work's listing stands, a long last line read
+// on through its LF: each block handed to give (after it is listed) may hand
+// on what the listing wrote. False when a read of the long line failed.
+template <class Give>
+bool list_piece_bytes(CutListing& cut, PieceWork& work, Piece& piece, const PieceBytes& bytes,
+                      const ListingOptions& options, Give give) {
+    bool more = true;
+    bool ended = false;
+    std::string_view text(work.input.get() + bytes.start, bytes.end - bytes.start);
+    while (more && !ended && !text.empty()) {
+        std::string_view part = text.substr(0, counted_bytes);
+        text.remove_prefix(part.size());
+        more = list_file_bytes(work.state, part, options, ended);
+        give();
+    }
+    std::uint64_t at = bytes.offset + bytes.end;
+    bool long_line = bytes.long_line;
+    while (more && !ended && long_line) {
+        std::size_t got = 0;
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(tail_bytes, cut.size - at));
+        if (!text_read_into(*cut.file, at, work.tail.get(), want, got, piece.error_number)) {
+            piece.read_failed = true;
+            break;
+        }
+        if (got < want) piece.cut_short = true;
+        const char* lf = find_byte(work.tail.get(), work.tail.get() + got, '\n');
+        std::size_t through = lf != nullptr ? static_cast<std::size_t>(lf - work.tail.get()) + 1 : got;
+        at += through;
+        long_line = lf == nullptr && got == want && at < cut.size;
+        more = list_file_bytes(work.state, std::string_view(work.tail.get(), through), options, ended);
+        give();
+    }
+    if (more) end_file_bytes(work.state, options);
+    give();
+    return !piece.read_failed;
+}
+
+// The rows of the piece's lines as listed, without pages: the line ends in
+// what they write.
+bool count_rows(CutListing& cut, PieceWork& work, Piece& piece, const PieceBytes& bytes) {
+    work.counted.clear();
+    std::int64_t rows = 0;
+    out_divert_begin(work.counted);
+    resume_listing(work.state, 1, 0, cut.counting_options);
+    bool read = list_piece_bytes(cut, work, piece, bytes, cut.counting_options, [&] {
+        out_divert_take(work.taken);
+        rows += count_lfs(work.taken.data(), work.taken.size());
+    });
+    out_divert_end();
+    rows += count_lfs(work.counted.data(), work.counted.size());
+    piece.rows = rows;
+    return read;
+}
+
+// Under the lock: the piece goes on the chain once every piece before it is
+// on it, and takes its start there.
+void chain_piece(CutListing& cut, Piece& piece, std::unique_lock<std::mutex>& lock) {
+    piece.turn.wait(lock, [&] { return cut.chained == piece.number || cut.finished; });
+    if (cut.chained != piece.number) {
+        piece.not_listed = true;  // past the needed pieces, whose writing has ended
+        return;
+    }
+    const ListingOptions& options = *cut.options;
+    piece.first_line = cut.next_line;
+    piece.rows_before = cut.next_rows;
+    piece.not_listed = cut.ended || cut.next_line > options.lines_to_show;
+    cut.next_line += piece.lines;
+    cut.next_rows += cut.counts_rows ? piece.rows : piece.lines;
+    if (piece.text_ends || piece.read_failed) cut.ended = true;
+    if (cut.ended || cut.next_line > options.lines_to_show) {
+        cut.needed = std::min(cut.needed, piece.number + 1);
+    }
+    if (piece.cut_short) cut.cut_short = true;
+    ++cut.chained;
+    place_of(cut, cut.chained).turn.notify_all();
+}
+
+// Reads and counts a piece without the lock, then puts it on the chain.
+void count_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& bytes,
+                 std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    piece.lines = 0;
+    piece.rows = 0;
+    piece.text_ends = false;
+    piece.cut_short = false;
+    piece.read_failed = !read_piece(cut, work, piece, bytes);
+    if (!piece.read_failed && cut.counts_rows && bytes.start < bytes.starts_before) {
+        piece.read_failed = !count_rows(cut, work, piece, bytes);
+    }
+    lock.lock();
+    piece.counted = true;
+    chain_piece(cut, piece, lock);
+}
+
+// A worker's hand-over of the rows its buffer holds of a long line: once the
+// chunk before is taken, this one waits for the writing thread.
+void give_chunk(CutListing& cut, Piece& piece) {
+    if (out_diverted_size() < chunk_bytes) return;
+    std::unique_lock<std::mutex> lock(cut.signal.lock);
+    piece.turn.wait(lock, [&] { return !piece.chunk_ready || cut.finished; });
+    lock.unlock();
+    out_divert_take(piece.chunk);
+    lock.lock();
+    piece.chunk_ready = true;
+    piece.chunk_given = true;
+    cut.signal.work_done.notify_one();
+}
+
+// Lists a taken piece into its buffer; without the lock but for the chain.
+void list_taken(CutListing& cut, PieceWork& work, Piece& piece, std::unique_lock<std::mutex>& lock) {
+    PieceBytes bytes;
+    count_piece(cut, work, piece, bytes, lock);
+    if (piece.not_listed || piece.read_failed) {
+        piece.output.clear();
+        return;
+    }
+    lock.unlock();
+    out_divert_begin(piece.output, 0);
+    resume_listing(work.state, piece.first_line, piece.rows_before, *cut.options);
+    bool read = list_piece_bytes(cut, work, piece, bytes, *cut.options, [&] { give_chunk(cut, piece); });
+    out_divert_end();
+    lock.lock();
+    if (!read) {
+        cut.needed = std::min(cut.needed, piece.number + 1);
+    }
+    if (piece.cut_short) cut.cut_short = true;
+}
+
+// Under the lock: the next piece taken into its place, which keeps the room
+// of its buffers.
+Piece& take_piece(CutListing& cut, PieceState state) {
+    Piece& piece = place_of(cut, cut.taken);
+    piece.state = state;
+    piece.number = cut.taken++;
+    piece.counted = false;
+    piece.lines = 0;
+    piece.rows = 0;
+    piece.text_ends = false;
+    piece.read_failed = false;
+    piece.error_number = 0;
+    piece.cut_short = false;
+    piece.not_listed = false;
+    piece.chunk.clear();
+    piece.chunk_ready = false;
+    piece.chunk_given = false;
+    return piece;
+}
+
+// Under the lock: the next piece a worker may take.
+bool piece_to_take(const CutListing& cut) {
+    return cut.taken < std::min(cut.pieces, cut.needed) &&
+           cut.taken < cut.written + cut.ring_size;
+}
+
+void work_on_pieces(CutListing& cut) {
+    PieceWork work;
+    if (!run_unless_out_of_memory([&] { make_piece_work(cut, work); })) return;
+    std::unique_lock<std::mutex> lock(cut.signal.lock);
+    for (;;) {
+        cut.signal.work_ready.wait(lock, [&] { return cut.finished || piece_to_take(cut); });
+        if (!piece_to_take(cut)) return;
+        Piece& piece = take_piece(cut, PieceState::taken);
+        bool listed = run_unless_out_of_memory([&] { list_taken(cut, work, piece, lock); });
+        if (!listed) {
+            // Unwound: the lock is let go by no one (the chain wait keeps it).
+            out_divert_drop();
+            if (!lock.owns_lock()) lock.lock();
+            if (piece.chunk_given) {
+                piece.state = PieceState::listed;
+                cut.signal.out_of_memory = true;
+            } else {
+                piece.state = PieceState::by_writer;
+            }
+            cut.signal.work_done.notify_one();
+            return;
+        }
+        piece.state = PieceState::listed;
+        cut.signal.work_done.notify_one();
+    }
+}
+
+// In the writing thread: a piece handed back, or one no worker took, listed
+// here straight to standard output, counted first unless it was.
+void list_by_writer(CutListing& cut, PieceWork& work, Piece& piece,
+                    std::unique_lock<std::mutex>& lock) {
+    PieceBytes bytes;
+    piece.output.clear();  // its rows go out here
+    if (!piece.counted) {
+        count_piece(cut, work, piece, bytes, lock);
+        lock.unlock();
+    } else {
+        lock.unlock();
+        piece.read_failed = !read_piece(cut, work, piece, bytes);
+    }
+    if (!piece.not_listed && !piece.read_failed) {
+        resume_listing(work.state, piece.first_line, piece.rows_before, *cut.options);
+        list_piece_bytes(cut, work, piece, bytes, *cut.options, [] {});
+    }
+    lock.lock();
+    if (piece.read_failed) cut.needed = std::min(cut.needed, piece.number + 1);
+    if (piece.cut_short) cut.cut_short = true;
+}
+
+// In the writing thread: the oldest piece not written, once it is listed
+// (its chunks written as they come), written; false when none is needed.
+bool write_oldest(CutListing& cut, PieceWork& own, std::string& writing,
+                  std::unique_lock<std::mutex>& lock) {
+    if (cut.written >= std::min(cut.pieces, cut.needed)) return false;
+    if (cut.taken == cut.written) take_piece(cut, PieceState::by_writer);
+    Piece& piece = place_of(cut, cut.written);
+    for (;;) {
+        cut.signal.work_done.wait(lock, [&] {
+            return piece.state == PieceState::listed || piece.state == PieceState::by_writer ||
+                   piece.chunk_ready || cut.signal.out_of_memory;
+        });
+        if (cut.signal.out_of_memory) {
+            // A worker ran out of memory with rows of its piece written.
+            lock.unlock();
+            end_out_of_memory();
+        }
+        if (piece.chunk_ready) {
+            writing.swap(piece.chunk);
+            piece.chunk_ready = false;
+            piece.turn.notify_all();
+            lock.unlock();
+            out_write_buffer(writing);
+            writing.clear();
+            lock.lock();
+            continue;
+        }
+        if (piece.state == PieceState::by_writer) {
+            list_by_writer(cut, own, piece, lock);
+            piece.state = PieceState::listed;
+        }
+        break;
+    }
+    lock.unlock();
+    out_write_buffer(piece.output);
+    if (piece.read_failed) text_report_read_failure(*cut.file, piece.error_number);
+    lock.lock();
+    piece.state = PieceState::free;
+    ++cut.written;
+    cut.signal.work_ready.notify_one();
+    return true;
+}
+
+void write_pieces(CutListing& cut) {
+    PieceWork own;
+    make_piece_work(cut, own);
+    std::string writing;
+    std::unique_lock<std::mutex> lock(cut.signal.lock);
+    while (write_oldest(cut, own, writing, lock)) {
+    }
+    cut.finished = true;
+    cut.signal.work_ready.notify_all();
+    for (std::size_t k = 0; k < cut.ring_size; ++k) cut.ring[k].turn.notify_all();
+}
+
+}  // namespace
+
+void list_in_pieces(ListingState& state, const FileVersion& before, const ListingOptions& options) {
+    const std::uint64_t size = before.size;
+    CutListing cut;
+    cut.options = &options;
+    cut.counting_options = options;
+    cut.counting_options.page_rows = 0;
+    cut.counts_rows = options.page_rows > 0 && options.fold_on && options.fold_column > 0;
+    cut.file = &state.stream;
+    cut.directory_text = state.listing.pages.directory_text;
+    cut.name = state.listing.pages.name;
+    cut.size = size;
+    cut.piece_bytes = listing_piece_bytes();
+    cut.pieces = static_cast<std::size_t>((size + cut.piece_bytes - 1) / cut.piece_bytes);
+    cut.needed = cut.pieces;
+    out_choose_form();
+    take_room_to_unwind();
+    std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
+    std::size_t workers = std::min({cpus - 1, most_workers, cut.pieces});
+    cut.ring_size = workers + 2;
+    cut.ring = std::make_unique<Piece[]>(cut.ring_size);
+    start_workers(cut.signal, cut.threads, workers, [&cut] { work_on_pieces(cut); });
+    write_pieces(cut);
+    for (std::thread& thread : cut.threads) thread.join();
+    FileVersion after;
+    bool changed = cut.cut_short ||
+                   (text_file_version(state.stream, after) && !same_version(before, after));
+    if (changed) {
+        text_report_changed(state.stream,
+                            "changed while it was listed in pieces: the listing may hold two "
+                            "versions of it");
+    }
+}
+
+std::uint64_t listing_piece_bytes() { return std::max<std::uint64_t>(1, text_piece_bytes() / 4); }
+
+bool lists_in_pieces(std::uint64_t size, const ListingOptions& options, const ListingState& state) {
+    return state.block_rows && options.lines_to_show > 0 &&
+           size >= fewest_pieces * listing_piece_bytes() && usable_cpu_count() > 1;
+}
+
+}  // namespace dunex
