@@ -1,7 +1,6 @@
 #include "dunex/cut_listing.h"
 
 #include <algorithm>
-#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -84,7 +83,8 @@ struct Piece {
     // What the count found, in the piece's bytes as nominally cut.
     std::int64_t lines = 0;
     std::int64_t rows = 0;
-    bool text_ends = false;  // a 0x1A stands in it
+    bool text_ends = false;    // a 0x1A stands in it
+    bool ends_before = false;  // one stands before its first line, which is not listed then
     bool read_failed = false;
     int error_number = 0;
     bool cut_short = false;  // the file ended before its size
@@ -127,9 +127,7 @@ struct CutListing {
     bool cut_short = false;
 };
 
-Piece& place_of(CutListing& cut, std::size_t number) {
-    return cut.ring[number % cut.ring_size];
-}
+Piece& place_of(CutListing& cut, std::size_t number) { return cut.ring[number % cut.ring_size]; }
 
 // What a thread lists pieces with, made once for all its pieces.
 struct PieceWork {
@@ -142,26 +140,14 @@ struct PieceWork {
 };
 
 void make_piece_work(CutListing& cut, PieceWork& work) {
-    work.input_bytes = static_cast<std::size_t>(cut.piece_bytes) + tail_bytes;
+    work.input_bytes = static_cast<std::size_t>(cut.piece_bytes) + tail_bytes + 1;
     work.input = std::make_unique_for_overwrite<char[]>(work.input_bytes);
     work.tail = std::make_unique_for_overwrite<char[]>(tail_bytes);
     start_pages(work.state.listing.pages, cut.directory_text, cut.name);
 }
 
-// The LFs of bytes, by the masks a window at a time.
 std::int64_t count_lfs(const char* bytes, std::size_t length) {
-    constexpr std::size_t windows_at_once = 32;
-    LineMasks masks[windows_at_once];
-    std::int64_t count = 0;
-    std::size_t at = 0;
-    while (length - at >= 64) {
-        std::size_t windows = std::min(windows_at_once, (length - at) / 64);
-        line_masks(bytes + at, windows, MaskKinds{}, masks);
-        for (std::size_t k = 0; k < windows; ++k) count += std::popcount(masks[k].lf);
-        at += 64 * windows;
-    }
-    for (; at < length; ++at) count += bytes[at] == '\n' ? 1 : 0;
-    return count;
+    return static_cast<std::int64_t>(count_line_feeds(bytes, length));
 }
 
 // A piece as read: bytes [0, read) of the file from offset on; its lines are
@@ -187,7 +173,8 @@ bool read_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& byte
     const std::uint64_t begin = piece.number * cut.piece_bytes;
     const std::uint64_t nominal_end = std::min(begin + cut.piece_bytes, cut.size);
     bytes.offset = begin == 0 ? 0 : begin - 1;
-    const std::uint64_t want = std::min<std::uint64_t>(nominal_end + tail_bytes, cut.size) - bytes.offset;
+    const std::uint64_t want =
+        std::min<std::uint64_t>(nominal_end + tail_bytes, cut.size) - bytes.offset;
     if (!text_read_into(*cut.file, bytes.offset, work.input.get(), static_cast<std::size_t>(want),
                         bytes.read, piece.error_number)) {
         return false;
@@ -195,8 +182,8 @@ bool read_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& byte
     if (bytes.read < want) piece.cut_short = true;
     const char* base = work.input.get();
     const char* read_end = base + bytes.read;
-    const std::size_t starts_before = static_cast<std::size_t>(
-        std::min<std::uint64_t>(nominal_end - bytes.offset, bytes.read));
+    const std::size_t starts_before =
+        static_cast<std::size_t>(std::min<std::uint64_t>(nominal_end - bytes.offset, bytes.read));
     bytes.starts_before = starts_before;
     if (begin > 0) {
         // The first line begins after the first LF at begin - 1 or later.
@@ -207,7 +194,9 @@ bool read_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& byte
             bytes.start = lf != nullptr ? static_cast<std::size_t>(lf - base) + 1 : starts_before;
         }
     }
-    piece.text_ends = find_byte(base, base + starts_before, 0x1A) != nullptr;
+    const char* text_end = find_byte(base, base + starts_before, 0x1A);
+    piece.text_ends = text_end != nullptr;
+    piece.ends_before = text_end != nullptr && text_end < base + bytes.start;
     if (bytes.start >= starts_before) {
         bytes.end = bytes.start;
         return true;
@@ -243,17 +232,20 @@ bool list_piece_bytes(CutListing& cut, PieceWork& work, Piece& piece, const Piec
     bool long_line = bytes.long_line;
     while (more && !ended && long_line) {
         std::size_t got = 0;
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(tail_bytes, cut.size - at));
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(tail_bytes, cut.size - at));
         if (!text_read_into(*cut.file, at, work.tail.get(), want, got, piece.error_number)) {
             piece.read_failed = true;
             break;
         }
         if (got < want) piece.cut_short = true;
         const char* lf = find_byte(work.tail.get(), work.tail.get() + got, '\n');
-        std::size_t through = lf != nullptr ? static_cast<std::size_t>(lf - work.tail.get()) + 1 : got;
+        std::size_t through =
+            lf != nullptr ? static_cast<std::size_t>(lf - work.tail.get()) + 1 : got;
         at += through;
         long_line = lf == nullptr && got == want && at < cut.size;
-        more = list_file_bytes(work.state, std::string_view(work.tail.get(), through), options, ended);
+        more =
+            list_file_bytes(work.state, std::string_view(work.tail.get(), through), options, ended);
         give();
     }
     if (more) end_file_bytes(work.state, options);
@@ -289,7 +281,7 @@ void chain_piece(CutListing& cut, Piece& piece, std::unique_lock<std::mutex>& lo
     const ListingOptions& options = *cut.options;
     piece.first_line = cut.next_line;
     piece.rows_before = cut.next_rows;
-    piece.not_listed = cut.ended || cut.next_line > options.lines_to_show;
+    piece.not_listed = cut.ended || piece.ends_before || cut.next_line > options.lines_to_show;
     cut.next_line += piece.lines;
     cut.next_rows += cut.counts_rows ? piece.rows : piece.lines;
     if (piece.text_ends || piece.read_failed) cut.ended = true;
@@ -297,8 +289,8 @@ void chain_piece(CutListing& cut, Piece& piece, std::unique_lock<std::mutex>& lo
         cut.needed = std::min(cut.needed, piece.number + 1);
     }
     if (piece.cut_short) cut.cut_short = true;
-    ++cut.chained;
-    place_of(cut, cut.chained).turn.notify_all();
+    cut.chained = piece.number + 1;
+    place_of(cut, piece.number + 1).turn.notify_all();
 }
 
 // Reads and counts a piece without the lock, then puts it on the chain.
@@ -308,6 +300,7 @@ void count_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& byt
     piece.lines = 0;
     piece.rows = 0;
     piece.text_ends = false;
+    piece.ends_before = false;
     piece.cut_short = false;
     piece.read_failed = !read_piece(cut, work, piece, bytes);
     if (!piece.read_failed && cut.counts_rows && bytes.start < bytes.starts_before) {
@@ -333,7 +326,8 @@ void give_chunk(CutListing& cut, Piece& piece) {
 }
 
 // Lists a taken piece into its buffer; without the lock but for the chain.
-void list_taken(CutListing& cut, PieceWork& work, Piece& piece, std::unique_lock<std::mutex>& lock) {
+void list_taken(CutListing& cut, PieceWork& work, Piece& piece,
+                std::unique_lock<std::mutex>& lock) {
     PieceBytes bytes;
     count_piece(cut, work, piece, bytes, lock);
     if (piece.not_listed || piece.read_failed) {
@@ -341,9 +335,14 @@ void list_taken(CutListing& cut, PieceWork& work, Piece& piece, std::unique_lock
         return;
     }
     lock.unlock();
+    // Room for the rows of short lines (the number and the line end add about
+    // half as many bytes again), taken once for the place's every piece.
+    const std::size_t room = static_cast<std::size_t>(cut.piece_bytes) * 3 / 2 + tail_bytes;
+    if (piece.output.capacity() < room) piece.output.reserve(room);
     out_divert_begin(piece.output, 0);
     resume_listing(work.state, piece.first_line, piece.rows_before, *cut.options);
-    bool read = list_piece_bytes(cut, work, piece, bytes, *cut.options, [&] { give_chunk(cut, piece); });
+    bool read =
+        list_piece_bytes(cut, work, piece, bytes, *cut.options, [&] { give_chunk(cut, piece); });
     out_divert_end();
     lock.lock();
     if (!read) {
@@ -362,6 +361,7 @@ Piece& take_piece(CutListing& cut, PieceState state) {
     piece.lines = 0;
     piece.rows = 0;
     piece.text_ends = false;
+    piece.ends_before = false;
     piece.read_failed = false;
     piece.error_number = 0;
     piece.cut_short = false;
@@ -374,8 +374,7 @@ Piece& take_piece(CutListing& cut, PieceState state) {
 
 // Under the lock: the next piece a worker may take.
 bool piece_to_take(const CutListing& cut) {
-    return cut.taken < std::min(cut.pieces, cut.needed) &&
-           cut.taken < cut.written + cut.ring_size;
+    return cut.taken < std::min(cut.pieces, cut.needed) && cut.taken < cut.written + cut.ring_size;
 }
 
 void work_on_pieces(CutListing& cut) {
@@ -501,15 +500,16 @@ void list_in_pieces(ListingState& state, const FileVersion& before, const Listin
     out_choose_form();
     take_room_to_unwind();
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
-    std::size_t workers = std::min({cpus - 1, most_workers, cut.pieces});
+    // The writing thread lists pieces too, when it would wait for them.
+    std::size_t workers = std::min({std::max<std::size_t>(cpus - 1, 2), most_workers, cut.pieces});
     cut.ring_size = workers + 2;
     cut.ring = std::make_unique<Piece[]>(cut.ring_size);
     start_workers(cut.signal, cut.threads, workers, [&cut] { work_on_pieces(cut); });
     write_pieces(cut);
     for (std::thread& thread : cut.threads) thread.join();
     FileVersion after;
-    bool changed = cut.cut_short ||
-                   (text_file_version(state.stream, after) && !same_version(before, after));
+    bool changed =
+        cut.cut_short || (text_file_version(state.stream, after) && !same_version(before, after));
     if (changed) {
         text_report_changed(state.stream,
                             "changed while it was listed in pieces: the listing may hold two "
@@ -517,11 +517,19 @@ void list_in_pieces(ListingState& state, const FileVersion& before, const Listin
     }
 }
 
-std::uint64_t listing_piece_bytes() { return std::max<std::uint64_t>(1, text_piece_bytes() / 4); }
+std::uint64_t listing_piece_bytes() { return std::max<std::uint64_t>(1, text_piece_bytes() / 8); }
 
 bool lists_in_pieces(std::uint64_t size, const ListingOptions& options, const ListingState& state) {
-    return state.block_rows && options.lines_to_show > 0 &&
-           size >= fewest_pieces * listing_piece_bytes() && usable_cpu_count() > 1;
+    if (!state.block_rows || options.lines_to_show <= 0 || size == 0) return false;
+    switch (state.cutting) {
+        case ListingState::Cutting::when_large:
+            return size >= fewest_pieces * listing_piece_bytes() && usable_cpu_count() > 1;
+        case ListingState::Cutting::always:
+            return true;
+        case ListingState::Cutting::never:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace dunex

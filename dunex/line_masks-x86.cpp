@@ -2,6 +2,8 @@
 // 32 with AVX2 where the processor has it and the host's build is safe with it.
 #include <emmintrin.h>
 
+#include <algorithm>
+
 #include "dunex/line_masks.h"
 #include "dunex/line_masks_wide.h"
 
@@ -51,6 +53,26 @@ void line_masks(const char* bytes, std::size_t windows, MaskKinds kinds, LineMas
     } else {
         masks_of_form<false, false>(bytes, windows, masks);
     }
+}
+
+// Each compare adds 1 to a byte's count (its match is -1, subtracted), up to
+// 255 rounds, then the bytes' counts are summed.
+std::uint64_t count_line_feeds(const char* bytes, std::size_t length) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    while (length - at >= 16) {
+        std::size_t rounds = std::min<std::size_t>(255, (length - at) / 16);
+        __m128i counts = _mm_setzero_si128();
+        for (std::size_t r = 0; r < rounds; ++r, at += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lf));
+        }
+        __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    return count + count_line_feeds_portable(bytes + at, length - at);
 }
 
 }  // namespace dunex

@@ -21,4 +21,10 @@ void line_masks_portable(const char* bytes, std::size_t windows, MaskKinds kinds
     }
 }
 
+std::uint64_t count_line_feeds_portable(const char* bytes, std::size_t length) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < length; ++i) count += bytes[i] == '\n' ? 1 : 0;
+    return count;
+}
+
 }  // namespace dunex

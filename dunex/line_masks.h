@@ -25,6 +25,10 @@ struct MaskKinds {
 // it), byte compares elsewhere.
 void line_masks(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks);
 
+// How many LFs the bytes hold: SSE2 on x86-64, byte compares elsewhere.
+std::uint64_t count_line_feeds(const char* bytes, std::size_t length);
+std::uint64_t count_line_feeds_portable(const char* bytes, std::size_t length);
+
 // The same by byte compares, on every processor.
 void line_masks_portable(const char* bytes, std::size_t windows, MaskKinds kinds, LineMasks* masks);
 

@@ -324,8 +324,8 @@ bool list_file_bytes(ListingState& state, std::string_view bytes, const ListingO
     // 0x1A ends the text: nothing after it is read.
     const void* stop = std::memchr(bytes.data(), 0x1A, bytes.size());
     if (stop != nullptr) {
-        bytes = bytes.substr(0,
-                             static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()));
+        bytes = bytes.substr(
+            0, static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()));
         ended = true;
     }
     return list_raw_text(state, bytes, row_rules(options), options);

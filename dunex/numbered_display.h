@@ -48,6 +48,9 @@ struct ListingState {
     // time; off, every line goes through the line writer (as the tests
     // compare).
     bool block_rows = true;
+    // Whether a file is cut into pieces: when it is large (and the host has
+    // CPUs for them), or, for the tests, whatever its size and the CPUs, or never.
+    enum class Cutting { when_large, always, never } cutting = Cutting::when_large;
 };
 
 // Lists directory_text + "\" + name: every line, of any length, one numbered
