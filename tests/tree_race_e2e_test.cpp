@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -283,6 +284,7 @@ struct Program {
     const char* path;
     std::vector<std::string> arguments;
     bool one_cpu;
+    std::size_t least_rows = 2000;  // in the undisturbed run
 };
 
 const Program programs[] = {
@@ -294,6 +296,8 @@ const Program programs[] = {
     {"vimro", VIMRO_PATH, {"--csv", "--exclude", "D04\\S1", "--exclude", "OBJ", "*.ASM"}, false},
     {"dunex", DUNEX_PATH, {"F*.ASM"}, false},
     {"dunex", DUNEX_PATH, {"F*.ASM"}, true},
+    // The large files alone, each listed in pieces on every CPU.
+    {"dunex", DUNEX_PATH, {"BIG.ASM"}, false, 2},
 };
 
 std::string describe(const Program& program) {
@@ -391,6 +395,16 @@ bool is_one_length_of_big(const std::string& row) {
            (blank == comments || blank + 1 == comments);
 }
 
+// dunex's listing of a large file read at some length of it: the undisturbed
+// listing up to some byte of a row (a line cut short), that row then ended.
+bool is_one_length_of_listing(const std::string& listing, const std::string& whole) {
+    std::string_view shown(listing);
+    if (shown.size() >= 2 && shown.substr(shown.size() - 2) == "\r\n") {
+        shown.remove_suffix(2);
+    }
+    return whole.compare(0, shown.size(), shown) == 0;
+}
+
 // Every row the undisturbed run's, or missing with a reason; no row that it
 // lacks. A file that was not in its directory when the walk listed it is not
 // missing: its whole directory was away, or, where files change one by one
@@ -416,7 +430,12 @@ void check_rows(const Program& program, const Rows& undisturbed, const RunResult
         // its name alone, and a message.
         bool cut_short_and_told =
             !vimro && is_told(told, file) && expected->second.compare(0, row.size(), row) == 0;
-        EXPECT_TRUE(cut_short_and_told || (vimro && is_big(file) && is_one_length_of_big(row)))
+        // A large file that changed under its pieces is told; else its listing
+        // is that of one length of it.
+        bool big_and_told = !vimro && is_big(file) && is_told(told, file);
+        bool one_length = is_big(file) && (vimro ? is_one_length_of_big(row)
+                                                 : is_one_length_of_listing(row, expected->second));
+        EXPECT_TRUE(cut_short_and_told || big_and_told || one_length)
             << describe(program) << ": " << row << " is not " << expected->second << "\n"
             << run.err;
     }
@@ -455,7 +474,7 @@ TEST_P(TreeRace, EveryRunEndsWithTheUndisturbedRowsOrTheirReasons) {
         ASSERT_EQ(run.err, "") << describe(program);
         undisturbed.push_back(std::string(program.name) == "vimro" ? vimro_rows(run.out)
                                                                    : dunex_rows(run.out));
-        ASSERT_GT(undisturbed.back().size(), 2000u) << describe(program);
+        ASSERT_GE(undisturbed.back().size(), program.least_rows) << describe(program);
     }
     unsigned runs = runs_each();
     for (unsigned round = 0; round < runs; ++round) {
