@@ -1,7 +1,8 @@
 // dunex's host options and option scan on arbitrary argument lists, against
 // a model of the front scan, split_path, and list_file's
 // numbered, folded, paged and tab-expanded forms on arbitrary file bytes in
-// arbitrary blocks, against a model that lists the whole lines.
+// arbitrary blocks, against a model that lists the whole lines; and the same
+// listings cut into pieces of arbitrary size on several threads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -235,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.page_rows = input.byte() % 4;
     options.tab_width = input.byte() % 5;
     set_text_block_bytes(1 + input.byte() % 64);
+    const std::size_t piece = 1 + input.byte() % 16;
     std::string file = input.rest();
     write_scratch_file("F.C", file);
     ListingState state;
@@ -256,5 +258,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out_capture_as_terminal_begin();
     list_file(scratch_directory(), "F.C", options, state);
     if (out_capture_end() != host) std::abort();
+    // And cut into pieces listed on several threads, in both forms.
+    state.cutting = ListingState::Cutting::always;
+    set_text_piece_bytes(8 * piece);
+    out_capture_begin();
+    list_file(scratch_directory(), "F.C", options, state);
+    if (out_capture_end() != out) std::abort();
+    out_capture_as_terminal_begin();
+    list_file(scratch_directory(), "F.C", options, state);
+    if (out_capture_end() != host) std::abort();
+    set_text_piece_bytes(0);
+    state.cutting = ListingState::Cutting::when_large;
     return 0;
 }
