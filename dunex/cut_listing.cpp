@@ -92,7 +92,8 @@ struct Piece {
     std::int64_t first_line = 1;
     std::int64_t rows_before = 0;
     bool not_listed = false;  // its start is past the text's end or past -N
-    std::string output;
+    std::string output;       // its room, the rows in its first output_length bytes
+    std::size_t output_length = 0;
     std::string chunk;
     bool chunk_ready = false;
     bool chunk_given = false;  // rows of it went out already
@@ -161,6 +162,7 @@ struct PieceBytes {
     std::size_t starts_before = 0;
     std::size_t end = 0;
     bool long_line = false;
+    std::size_t text_end = 0;  // the first 0x1A read, or read
 };
 
 const char* find_byte(const char* from, const char* to, char byte) {
@@ -194,9 +196,10 @@ bool read_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& byte
             bytes.start = lf != nullptr ? static_cast<std::size_t>(lf - base) + 1 : starts_before;
         }
     }
-    const char* text_end = find_byte(base, base + starts_before, 0x1A);
-    piece.text_ends = text_end != nullptr;
-    piece.ends_before = text_end != nullptr && text_end < base + bytes.start;
+    const char* text_end = find_byte(base, read_end, 0x1A);
+    bytes.text_end = text_end != nullptr ? static_cast<std::size_t>(text_end - base) : bytes.read;
+    piece.text_ends = bytes.text_end < starts_before;
+    piece.ends_before = bytes.text_end < bytes.start;
     if (bytes.start >= starts_before) {
         bytes.end = bytes.start;
         return true;
@@ -220,12 +223,14 @@ template <class Give>
 bool list_piece_bytes(CutListing& cut, PieceWork& work, Piece& piece, const PieceBytes& bytes,
                       const ListingOptions& options, Give give) {
     bool more = true;
-    bool ended = false;
-    std::string_view text(work.input.get() + bytes.start, bytes.end - bytes.start);
-    while (more && !ended && !text.empty()) {
+    // The 0x1A that ends the text was looked for as the piece was read.
+    bool ended = bytes.text_end < bytes.end;
+    std::string_view text(work.input.get() + bytes.start,
+                          std::min(bytes.end, bytes.text_end) - bytes.start);
+    while (more && !text.empty()) {
         std::string_view part = text.substr(0, counted_bytes);
         text.remove_prefix(part.size());
-        more = list_file_bytes(work.state, part, options, ended);
+        more = list_file_text(work.state, part, options);
         give();
     }
     std::uint64_t at = bytes.offset + bytes.end;
@@ -331,19 +336,19 @@ void list_taken(CutListing& cut, PieceWork& work, Piece& piece,
     PieceBytes bytes;
     count_piece(cut, work, piece, bytes, lock);
     if (piece.not_listed || piece.read_failed) {
-        piece.output.clear();
+        piece.output_length = 0;
         return;
     }
     lock.unlock();
     // Room for the rows of short lines (the number and the line end add about
     // half as many bytes again), taken once for the place's every piece.
     const std::size_t room = static_cast<std::size_t>(cut.piece_bytes) * 3 / 2 + tail_bytes;
-    if (piece.output.capacity() < room) piece.output.reserve(room);
-    out_divert_begin(piece.output, 0);
+    if (piece.output.size() < room) piece.output.resize(room);
+    out_divert_into_room(piece.output);
     resume_listing(work.state, piece.first_line, piece.rows_before, *cut.options);
     bool read =
         list_piece_bytes(cut, work, piece, bytes, *cut.options, [&] { give_chunk(cut, piece); });
-    out_divert_end();
+    piece.output_length = out_divert_end_in_room();
     lock.lock();
     if (!read) {
         cut.needed = std::min(cut.needed, piece.number + 1);
@@ -369,6 +374,7 @@ Piece& take_piece(CutListing& cut, PieceState state) {
     piece.chunk.clear();
     piece.chunk_ready = false;
     piece.chunk_given = false;
+    piece.output_length = 0;
     return piece;
 }
 
@@ -409,7 +415,7 @@ void work_on_pieces(CutListing& cut) {
 void list_by_writer(CutListing& cut, PieceWork& work, Piece& piece,
                     std::unique_lock<std::mutex>& lock) {
     PieceBytes bytes;
-    piece.output.clear();  // its rows go out here
+    piece.output_length = 0;  // its rows go out here
     if (!piece.counted) {
         count_piece(cut, work, piece, bytes, lock);
         lock.unlock();
@@ -460,7 +466,7 @@ bool write_oldest(CutListing& cut, PieceWork& own, std::string& writing,
         break;
     }
     lock.unlock();
-    out_write_buffer(piece.output);
+    out_write_buffer(std::string_view(piece.output).substr(0, piece.output_length));
     if (piece.read_failed) text_report_read_failure(*cut.file, piece.error_number);
     lock.lock();
     piece.state = PieceState::free;

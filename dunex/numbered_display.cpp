@@ -331,6 +331,10 @@ bool list_file_bytes(ListingState& state, std::string_view bytes, const ListingO
     return list_raw_text(state, bytes, row_rules(options), options);
 }
 
+bool list_file_text(ListingState& state, std::string_view bytes, const ListingOptions& options) {
+    return list_raw_text(state, bytes, row_rules(options), options);
+}
+
 void end_file_bytes(ListingState& state, const ListingOptions& options) {
     list_text_end(state.listing, options);
 }

@@ -69,6 +69,8 @@ void resume_listing(ListingState& state, std::int64_t line, std::int64_t rows_be
 // lines_to_show lines are listed.
 bool list_file_bytes(ListingState& state, std::string_view bytes, const ListingOptions& options,
                      bool& ended);
+// The same for bytes known to hold no 0x1A.
+bool list_file_text(ListingState& state, std::string_view bytes, const ListingOptions& options);
 // After the file's last bytes: a last line without LF ends.
 void end_file_bytes(ListingState& state, const ListingOptions& options);
 

@@ -66,6 +66,7 @@ struct Writer {
     std::size_t capacity = 0;
     std::size_t used = 0;
     std::string* into = nullptr;  // a buffer's writer: its bytes; the room is its own
+    bool keeps_size = false;      // into's size is its room, which stays
     Form form = Form::undecided;
     std::string_view line_end = "\r\n";  // the host's in the host form
     bool written_before = false;  // bytes went out already: a page break has a page before it
@@ -874,9 +875,29 @@ void out_divert_begin(std::string& into, std::size_t kept) {
     w.form = standard_writer.form;
     w.line_end = standard_writer.line_end;
     w.written_before = true;
+    w.keeps_size = false;
     w.file_line = FileLine{};
     w.own_cut.clear();
     writer = &w;
+}
+
+void out_divert_into_room(std::string& into) {
+    out_divert_begin(into, 0);
+    writer->keeps_size = true;
+}
+
+std::size_t out_divert_end_in_room() {
+    settle_held();
+    Writer& w = *writer;
+    std::size_t length = w.used;
+    if (w.into == nullptr) return 0;
+    w.into = nullptr;
+    w.buffer = nullptr;
+    w.capacity = 0;
+    w.used = 0;
+    w.keeps_size = false;
+    writer = &standard_writer;
+    return length;
 }
 
 void out_divert_end() {

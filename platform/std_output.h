@@ -150,6 +150,11 @@ void out_divert_begin(std::string& into, std::size_t kept);
 // Everything held goes into the buffer, and this thread writes standard output
 // again.
 void out_divert_end();
+// The same for a buffer used again and again, whose bytes are never cleared:
+// into's whole size is room, the bytes go at its start, and into keeps its
+// size (grown where they need more); the end says how many bytes it holds.
+void out_divert_into_room(std::string& into);
+std::size_t out_divert_end_in_room();
 // The buffer is given up, emptied, and this thread writes standard output
 // again: for a thread whose memory ran out while it wrote (nothing allocated).
 void out_divert_drop();
