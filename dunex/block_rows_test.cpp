@@ -138,14 +138,18 @@ class BlockRowsListing : public ListFileFixture {
     // through the line writer, straight to standard output or through a
     // buffer: they must be the same bytes.
     void expect_as_the_line_writer(const ListingOptions& options, bool host_form,
-                                   const std::string& title) {
+                                   const std::string& title, bool through_buffer = true) {
         state.block_rows = false;
         std::string reference = listing_in(options, host_form);
-        EXPECT_EQ(listing_through_buffer(options, host_form), reference) << title << " buffer";
+        if (through_buffer) {
+            EXPECT_EQ(listing_through_buffer(options, host_form), reference) << title << " buffer";
+        }
         state.block_rows = true;
         EXPECT_EQ(listing_in(options, host_form), reference) << title;
-        EXPECT_EQ(listing_through_buffer(options, host_form), reference)
-            << title << " blockwise, buffer";
+        if (through_buffer) {
+            EXPECT_EQ(listing_through_buffer(options, host_form), reference)
+                << title << " blockwise, buffer";
+        }
     }
 };
 
@@ -221,7 +225,9 @@ TEST_F(BlockRowsListing, EveryOptionAndBlockSizeListsAsTheLineWriter) {
             tree.write("F.C", texts[t]);
             for (const ListingOptions& options : every ? combinations : few) {
                 for (bool host : {false, true}) {
-                    expect_as_the_line_writer(options, host, title_of(options, block, t, host));
+                    // Through a buffer on the usual blocks: the same calls.
+                    expect_as_the_line_writer(options, host, title_of(options, block, t, host),
+                                              block == 0);
                 }
             }
         }

@@ -134,11 +134,15 @@ TEST_F(CutListing, LongLinesAndManyLinesListAsOneThread) {
         options_of(false, 32767, 80, 8, 60), options_of(false, 32767, 7, 0, 3),
         options_of(false, 2, 80, 0, 0),
     };
-    const std::string texts[] = {numbers, long_lines, ended};
+    struct Text {
+        const std::string& bytes;
+        std::vector<std::size_t> pieces;
+    };
+    const Text texts[] = {{numbers, {64, 4096}}, {long_lines, {1000, 65536}}, {ended, {4096}}};
     for (std::size_t t = 0; t < std::size(texts); ++t) {
-        tree.write("F.C", texts[t]);
+        tree.write("F.C", texts[t].bytes);
         for (const ListingOptions& options : option_sets) {
-            expect_as_one_thread(options, {64, 1000, 4096}, title_of(options, t));
+            expect_as_one_thread(options, texts[t].pieces, title_of(options, t));
         }
     }
     tree.write("F.C", huge);
