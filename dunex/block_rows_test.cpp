@@ -225,9 +225,10 @@ TEST_F(BlockRowsListing, EveryOptionAndBlockSizeListsAsTheLineWriter) {
             tree.write("F.C", texts[t]);
             for (const ListingOptions& options : every ? combinations : few) {
                 for (bool host : {false, true}) {
-                    // Through a buffer on the usual blocks: the same calls.
+                    // Through a buffer too with a few options: the same calls (the
+                    // pieces of a large file, in their own tests, take every one).
                     expect_as_the_line_writer(options, host, title_of(options, block, t, host),
-                                              block == 0);
+                                              !every);
                 }
             }
         }

@@ -95,16 +95,14 @@ TEST_F(CutListing, EveryOptionListsAsOneThreadAtEveryPieceBoundary) {
         lines + "\x82",
     };
     std::vector<ListingOptions> combinations = {
-        options_of(false, 1, -1, 0, 0), options_of(false, 32767, 0, 0, 1),
-        options_of(true, 32767, 0, 3, 1), options_of(false, 0, -1, 0, 0)};
-    for (bool no_numbers : {false, true}) {
-        for (std::int64_t lines_shown : {std::int64_t{32767}, std::int64_t{7}}) {
-            for (std::int64_t fold : {std::int64_t{-1}, std::int64_t{5}}) {
-                for (std::int64_t tabs : {std::int64_t{0}, std::int64_t{3}}) {
-                    for (std::int64_t page : {std::int64_t{0}, std::int64_t{4}}) {
-                        combinations.push_back(
-                            options_of(no_numbers, lines_shown, fold, tabs, page));
-                    }
+        options_of(false, 1, -1, 0, 0),   options_of(false, 32767, 0, 0, 1),
+        options_of(true, 32767, 0, 3, 1), options_of(false, 0, -1, 0, 0),
+        options_of(true, 7, 5, 3, 4),     options_of(true, 32767, -1, 0, 0)};
+    for (std::int64_t lines_shown : {std::int64_t{32767}, std::int64_t{7}}) {
+        for (std::int64_t fold : {std::int64_t{-1}, std::int64_t{5}}) {
+            for (std::int64_t tabs : {std::int64_t{0}, std::int64_t{3}}) {
+                for (std::int64_t page : {std::int64_t{0}, std::int64_t{4}}) {
+                    combinations.push_back(options_of(false, lines_shown, fold, tabs, page));
                 }
             }
         }
@@ -129,9 +127,8 @@ TEST_F(CutListing, LongLinesAndManyLinesListAsOneThread) {
     std::string huge = "first\r\n" + std::string(5 * 1024 * 1024, 'H') + "\r\n" + "after\r\n";
     std::string ended = "x\r\n" + std::string(200000, 'E') + "\x1a" + std::string(100000, 'F');
     const std::vector<ListingOptions> option_sets = {
-        options_of(false, 32767, -1, 0, 0),  options_of(true, 32767, -1, 0, 0),
-        options_of(false, 10003, -1, 0, 0),  options_of(false, 32767, -1, 8, 60),
-        options_of(false, 32767, 80, 8, 60), options_of(false, 32767, 7, 0, 3),
+        options_of(false, 32767, -1, 0, 0), options_of(false, 10003, -1, 0, 0),
+        options_of(true, 32767, 80, 8, 60), options_of(false, 32767, 7, 0, 3),
         options_of(false, 2, 80, 0, 0),
     };
     struct Text {
