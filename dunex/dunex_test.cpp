@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "tests/allocation_failure.h"
 #include "tests/temp_tree.h"
 
@@ -25,6 +26,24 @@ TEST(Dunex, EveryFailedAllocationEndsTheListingWithStatusOne) {
     ASSERT_FALSE(outputs.empty());
     EXPECT_EQ(outputs.front(), "");
     EXPECT_NE(outputs.back(), "");  // some files were listed before
+}
+
+// A file cut into pieces: a worker whose memory runs out hands its piece to
+// the writing thread, and the listing is whole; else the run ends as out of
+// memory, with what it wrote kept.
+TEST(Dunex, EveryFailedAllocationOfAListingInPiecesEndsItWholeOrWithStatusOne) {
+    TempTree tree;
+    std::string text;
+    for (int k = 0; k < 300; ++k) text += "\tmov\tax," + std::to_string(k) + "\r\n";
+    tree.write("BIG.ASM", text);
+    RunOptions options;
+    options.working_directory = tree.root();
+    set_text_piece_bytes(8 * 256);
+    const LinkedProgram dunex{dunex_main, "dunex", nullptr};
+    std::vector<std::string> outputs = expect_every_allocation_failure_ends_the_run(
+        dunex, {"--page", "9", "-L6", "BIG.ASM"}, options);
+    set_text_piece_bytes(0);
+    ASSERT_FALSE(outputs.empty());
 }
 
 }  // namespace
