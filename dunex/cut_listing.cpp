@@ -46,17 +46,26 @@
 //
 // Who waits for whom, and why no wait lasts for good:
 // - the writing thread waits on work_done only for the oldest piece not yet
-//   written, and only while a worker holds it: a worker counts without
-//   waiting, waits on the chain only for pieces before its own (each held by
-//   a worker or by the writing thread, which writes them first), and every
-//   end of a piece (listed, a chunk, handed back) wakes work_done;
-// - a worker waits on work_ready for a piece to take, for its turn on the
-//   chain, or for its chunk to be taken. Writing a piece, putting a piece on
-//   the chain, taking a chunk and the end each wake them all.
-// The writing thread ends the run itself when a write fails (standard
-// output's own end): no thread waits on it then. At the end it sets finished
-// once every needed piece is written; a worker then still holding a piece
-// past them lists it as nothing (its start is past the end) and ends.
+//   written, and only while a worker holds it (one no worker took it lists
+//   itself): that worker counts without waiting, waits on the chain only for
+//   pieces before its own (each held by a worker or by the writing thread,
+//   which wrote them first), and each end of the oldest piece (listed, a
+//   chunk ready, handed back, the worker's memory gone with rows of it
+//   written: signal.out_of_memory) wakes work_done;
+// - a worker waits on work_ready for a piece to take: each piece written
+//   frees a place and wakes one, and the end wakes all; on its piece's turn
+//   for the chain, which the thread that puts the piece before on it wakes
+//   (counting never waits, so every piece before gets there, the writing
+//   thread's own in its turn), or the end; and for its chunk to be taken,
+//   which the writing thread wakes as it takes it in the piece's turn, or
+//   the end.
+// Every path ends a piece so: a read that fails (the piece is listed up to
+// there, the chain ends at it), a file that shrank (its pieces list what
+// they read), a worker out of memory (its piece handed back, or the run ended
+// by the writing thread). The writing thread ends the run itself when a
+// write fails, EPIPE too (standard output's own end): no thread waits on it
+// then. It sets finished once every needed piece is written; a worker then
+// still holding a piece past them lists it as nothing and ends.
 
 namespace dunex {
 
@@ -316,6 +325,12 @@ void count_piece(CutListing& cut, PieceWork& work, Piece& piece, PieceBytes& byt
     chain_piece(cut, piece, lock);
 }
 
+// Under the lock: the writing thread waits only for the oldest piece not
+// written, so only that piece's end wakes it.
+void wake_writer_for(CutListing& cut, const Piece& piece) {
+    if (piece.number == cut.written) cut.signal.work_done.notify_one();
+}
+
 // A worker's hand-over of the rows its buffer holds of a long line: once the
 // chunk before is taken, this one waits for the writing thread.
 void give_chunk(CutListing& cut, Piece& piece) {
@@ -327,7 +342,7 @@ void give_chunk(CutListing& cut, Piece& piece) {
     lock.lock();
     piece.chunk_ready = true;
     piece.chunk_given = true;
-    cut.signal.work_done.notify_one();
+    wake_writer_for(cut, piece);
 }
 
 // Lists a taken piece into its buffer; without the lock but for the chain.
@@ -340,9 +355,12 @@ void list_taken(CutListing& cut, PieceWork& work, Piece& piece,
         return;
     }
     lock.unlock();
-    // Room for the rows of short lines (the number and the line end add about
-    // half as many bytes again), taken once for the place's every piece.
-    const std::size_t room = static_cast<std::size_t>(cut.piece_bytes) * 3 / 2 + tail_bytes;
+    // Room for the rows of short lines (13 bytes and their line end take 25
+    // with a number of 8 digits), taken once and kept by the place for its
+    // every piece: one size for all, for a room that grows is allocated again,
+    // and every allocation and release of a mapping stops every thread of the
+    // process a while. Shorter lines, folded or expanded rows grow it.
+    const std::size_t room = static_cast<std::size_t>(cut.piece_bytes) * 2 + 4096;
     if (piece.output.size() < room) piece.output.resize(room);
     out_divert_into_room(piece.output);
     resume_listing(work.state, piece.first_line, piece.rows_before, *cut.options);
@@ -406,7 +424,7 @@ void work_on_pieces(CutListing& cut) {
             return;
         }
         piece.state = PieceState::listed;
-        cut.signal.work_done.notify_one();
+        wake_writer_for(cut, piece);
     }
 }
 
@@ -523,7 +541,7 @@ void list_in_pieces(ListingState& state, const FileVersion& before, const Listin
     }
 }
 
-std::uint64_t listing_piece_bytes() { return std::max<std::uint64_t>(1, text_piece_bytes() / 8); }
+std::uint64_t listing_piece_bytes() { return std::max<std::uint64_t>(1, text_piece_bytes() / 4); }
 
 bool lists_in_pieces(std::uint64_t size, const ListingOptions& options, const ListingState& state) {
     if (!state.block_rows || options.lines_to_show <= 0 || size == 0) return false;

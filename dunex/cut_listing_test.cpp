@@ -24,7 +24,7 @@ class CutListing : public ListFileFixture {
     // F.C, as written last, listed in pieces of piece bytes or on one thread.
     std::string listing_of(const ListingOptions& options, bool host_form, std::size_t piece) {
         state.cutting = piece > 0 ? ListingState::Cutting::always : ListingState::Cutting::never;
-        set_text_piece_bytes(8 * piece);
+        set_text_piece_bytes(4 * piece);
         if (piece > 0) {
             EXPECT_EQ(listing_piece_bytes(), piece);
         }

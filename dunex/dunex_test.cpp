@@ -38,7 +38,7 @@ TEST(Dunex, EveryFailedAllocationOfAListingInPiecesEndsItWholeOrWithStatusOne) {
     tree.write("BIG.ASM", text);
     RunOptions options;
     options.working_directory = tree.root();
-    set_text_piece_bytes(8 * 256);
+    set_text_piece_bytes(4 * 256);
     const LinkedProgram dunex{dunex_main, "dunex", nullptr};
     std::vector<std::string> outputs = expect_every_allocation_failure_ends_the_run(
         dunex, {"--page", "9", "-L6", "BIG.ASM"}, options);

@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (out_capture_end() != host) std::abort();
     // And cut into pieces listed on several threads, in both forms.
     state.cutting = ListingState::Cutting::always;
-    set_text_piece_bytes(8 * piece);
+    set_text_piece_bytes(4 * piece);
     out_capture_begin();
     list_file(scratch_directory(), "F.C", options, state);
     if (out_capture_end() != out) std::abort();
