@@ -78,7 +78,7 @@ constexpr std::size_t tail_bytes = 64 * 1024;
 constexpr std::size_t chunk_bytes = 4 * 1024 * 1024;
 // The count of rows under pages and folding lists a piece into a buffer, which
 // is emptied after every this many bytes of the file.
-constexpr std::size_t counted_bytes = 256 * 1024;
+constexpr std::size_t counted_bytes = 64 * 1024;
 constexpr std::size_t most_workers = 16;
 // A file of at least this many pieces is cut.
 constexpr std::uint64_t fewest_pieces = 4;

@@ -118,9 +118,20 @@ void write_all(const char* bytes, std::size_t length);
 void grow_room(std::size_t length) {
     Writer& w = *writer;
     std::size_t size = std::max(w.used + length, buffer_bytes);
-    // The room the string holds already is taken whole before it is doubled.
-    size = size <= w.into->capacity() ? w.into->capacity() : std::max(size, 2 * w.capacity);
-    w.into->resize(size);
+    if (size <= w.into->capacity()) {
+        // The room the string holds already is taken whole first.
+        size = w.into->capacity();
+        w.into->resize(size);
+    } else {
+        // Then a quarter more than there was, allocated as asked (a string
+        // would double it): a buffer kept for many pieces stays near their size.
+        size = std::max(size, w.capacity + w.capacity / 4);
+        std::string larger;
+        larger.reserve(size);
+        larger.assign(w.buffer, w.used);
+        larger.resize(size);
+        w.into->swap(larger);
+    }
     w.buffer = w.into->data();
     w.capacity = size;
 }
