@@ -518,7 +518,10 @@ void list_in_pieces(ListingState& state, const FileVersion& before, const Listin
     cut.directory_text = state.listing.pages.directory_text;
     cut.name = state.listing.pages.name;
     cut.size = size;
-    cut.piece_bytes = listing_piece_bytes();
+    // Rows that expand (tabs, folds) take two or three times the bytes:
+    // pieces of half the size keep the places' rooms near those of the rest.
+    const bool expands = options.tab_width > 0 || (options.fold_on && options.fold_column > 0);
+    cut.piece_bytes = std::max<std::uint64_t>(1, listing_piece_bytes() / (expands ? 2 : 1));
     cut.pieces = static_cast<std::size_t>((size + cut.piece_bytes - 1) / cut.piece_bytes);
     cut.needed = cut.pieces;
     out_choose_form();
