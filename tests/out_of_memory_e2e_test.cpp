@@ -1,4 +1,4 @@
-// vimro and MOXI where the host itself runs out of memory: under an
+// vimro, MOXI and ZEB where the host itself runs out of memory: under an
 // address-space limit.
 #include <gtest/gtest.h>
 
@@ -197,6 +197,41 @@ TEST(OutOfMemory, MoxiRestoresTheWholeInputAtEveryLimitUnderWhichItWorksAlone) {
     ASSERT_GT(lowest, 0u);
     expect_whole_at_every_limit(
         lowest, whole, [&](std::size_t limit) { return moxi_limited(tree, input, limit); });
+}
+
+// ZEB on a source of several blocks, its table made afresh each run.
+RunResult zeb_limited(const TempTree& tree, const std::string& source, std::size_t limit,
+                      const std::vector<int>& cpus = {}) {
+    std::remove(tree.path("T.TXT").c_str());
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.input = source;
+    options.address_space_limit = limit;
+    options.cpus = cpus;
+    RunResult result = run_program(ZEB_PATH, {"T.TXT"}, options);
+    result.out += read_file(tree.path("T.TXT"));
+    return result;
+}
+
+// The worker of the second reading, and its blocks, start only where the
+// address space has room for them; else ZEB converts alone.
+TEST(OutOfMemory, ZebConvertsTheWholeSourceAtEveryLimitUnderWhichItWorksAlone) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory cannot run under an address-space limit";
+#endif
+    TempTree tree;
+    const std::string lines =
+        crlf(sjis("開始:\tmov\tax,合計値 ; 合計値を\n\tdb\t'表示'\n\tjmp\t開始\n"));
+    std::string source;
+    while (source.size() < 2'200'000) source += lines;
+    RunResult whole = zeb_limited(tree, source, 0);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<int> one = {first_usable_cpu()};
+    std::size_t lowest = smallest_limit_that_works(
+        [&](std::size_t limit) { return zeb_limited(tree, source, limit, one).out == whole.out; });
+    ASSERT_GT(lowest, 0u);
+    expect_whole_at_every_limit(
+        lowest, whole, [&](std::size_t limit) { return zeb_limited(tree, source, limit); });
 }
 
 }  // namespace

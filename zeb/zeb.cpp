@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/std_output.h"
 #include "zeb/conversion.h"
+#include "zeb/converted_ahead.h"
 #include "zeb/loaded_table.h"
 #include "zeb/round_trip.h"
 #include "zeb/source_blocks.h"
@@ -101,26 +102,17 @@ bool unchanged(const SourceFile& source, const SourceIdentity& before, bool& sam
 // notes) once its hash is the first reading's, so that a source changed
 // between the readings stops the converted text before its first changed
 // block.
-int write_converted(FirstReading& first, const std::vector<std::string>& last_notes) {
-    SourceConversion& conversion = first.conversion;
-    SourceBlocks& blocks = first.blocks;
-    std::string_view block;
-    std::size_t count = 0;
-    bool same = true;
-    while (same && next_block(blocks, block)) {
-        same = count < first.block_hashes.size() && block_hash(block) == first.block_hashes[count];
-        ++count;
-        if (same) {
-            convert_block(conversion, block);
-            for (const std::string& note : conversion.result.notes) write_note(note);
-            write_standard_output(conversion.result.converted);
-        }
-    }
-    if (blocks.failed) return 1;
-    if (!same || count != first.block_hashes.size()) {
-        return refuse(
-            "the source changed between ZEB's two readings of it: the table is extended and "
-            "valid, the converted text is cut short; run ZEB again");
+int write_converted(ConvertedAhead& ahead, FirstReading& first,
+                    const std::vector<std::string>& last_notes) {
+    switch (write_converted_ahead(ahead, first)) {
+        case SecondReading::same:
+            break;
+        case SecondReading::changed:
+            return refuse(
+                "the source changed between ZEB's two readings of it: the table is extended and "
+                "valid, the converted text is cut short; run ZEB again");
+        case SecondReading::failed:
+            return 1;
     }
     for (const std::string& note : last_notes) write_note(note);
     return 0;
@@ -186,16 +178,25 @@ int convert_with_table(SourceFile& source, SourceEncoding encoding, const Source
     // more (the same blocks again, every identifier known).
     const std::vector<std::string> last_notes =
         noted_differences(first.round_trip, first.conversion);
-    if (!once) {
-        restart_conversion(first.conversion);
-        restart_blocks(first.blocks);
+    const bool adds = conversion.record_count > table.record_count;
+    if (once) {
+        if (!write_table_if_added(update, conversion.table, adds)) return 1;
+        return write_staged(*staged, last_notes) ? 0 : 1;
     }
-    if (!write_table_if_added(update, conversion.table,
-                              conversion.record_count > table.record_count)) {
+    // A worker converts the second reading while this thread writes the
+    // table and then each block before the worker's next.
+    // The worker's conversion is its own from its start: the table is
+    // written from a copy.
+    const std::string grown = conversion.table;
+    restart_conversion(first.conversion);
+    restart_blocks(first.blocks);
+    ConvertedAhead ahead;
+    start_converting_ahead(ahead, first);
+    if (!write_table_if_added(update, grown, adds)) {
+        stop_converting_ahead(ahead);
         return 1;
     }
-    if (once) return write_staged(*staged, last_notes) ? 0 : 1;
-    return write_converted(first, last_notes);
+    return write_converted(ahead, first, last_notes);
 }
 
 // The source is read in blocks, twice: once to find every refusal before
