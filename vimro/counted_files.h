@@ -30,22 +30,25 @@
 //                for good; not_counted keeps the reason for its row.
 //   by_path      for good on the threads: its directory could not be held
 //                (gone, swapped for a link, unreadable, or no descriptor to
-//                spare), or the thread that took it could not open or count it
-//                (no descriptor, no memory, a piece not read). Its row opens
-//                it by its path in its turn, and reports what that meets.
-// A held directory (HeldDirectory): never held (its files are by_path from
-// the start and join no batch), or held with users: one while its files are
-// being found (let go by end_found_directory) and one for each batch that
-// holds its files (let go by the thread that counted the batch); the last
-// user lets the descriptor go, and wakes work_done with its batch. A held
-// directory whose descriptor the walking thread did not have open (its
-// listing was read ahead) is held by its path alone, and is opened by the
-// first thread that counts one of its files, once (std::call_once: a second
-// thread with a batch of it waits for that open, which takes no lock); when
-// that open fails (gone, swapped for a link, no descriptor), every file of it
-// a thread takes is by_path. Either way its place among the most_held counts
-// from the walk's hold to the last user's release, so the descriptors held
-// never pass the limit.
+//                spare), or the thread that took it could not open its
+//                directory (held by its path: gone, swapped for a link, no
+//                descriptor), or open or count it (no descriptor, no memory,
+//                a piece not read). Its row opens it by its path in its
+//                turn, and reports what that meets.
+// A held directory (HeldDirectory), whose path and hold the walking thread
+// sets before it hands over a batch of its files: never held (its files are
+// by_path from the start and join no batch), or held with users: one while
+// its files are being found (let go by end_found_directory) and one for each
+// batch that holds its files (let go by the thread that counted the batch);
+// the last user lets the descriptor go, and wakes work_done with its batch.
+// A held directory whose descriptor the walking thread did not have open
+// (its listing was read ahead) is held by its path alone, and is opened by
+// the first thread that counts one of its files, once (std::call_once: a
+// second thread with a batch of it waits for that open, which takes no lock
+// and always returns); when that open fails (gone, swapped for a link, no
+// descriptor), every file of it a thread takes is by_path. Either way its
+// place among the most_held counts from the walk's hold to the last user's
+// release, so the descriptors held never pass the limit.
 // A cut file (CutFile): free; offered (pieces not given yet: any thread that
 // looks for work takes one, and the cutting thread takes all that are left
 // itself); all given (the cutting thread waits on pieces_counted, which the
