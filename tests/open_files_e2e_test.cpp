@@ -159,4 +159,23 @@ TEST(OpenFiles, VimroHoldsNoMoreDirectoriesThanItsDescriptorsLeaveRoomFor) {
     expect_whole_under_limits(tree, nullptr, {20u, 30u, 48u, 80u});
 }
 
+// Where the listings are read ahead (from 256 descriptors on), a directory is
+// held by its path and opened by the thread that counts its first file: with
+// more directories of a file or two than the limit leaves room for, the
+// walk still waits for one to be let go, and a thread that finds no
+// descriptor for a directory leaves its files to their paths.
+TEST(OpenFiles, VimroHoldsDirectoriesByTheirPathsWithinTheLimit) {
+    if (sanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "\tmov\tax,bx\t; c\n";
+    for (int directory = 0; directory < 600; ++directory) {
+        char name[32];
+        std::snprintf(name, sizeof name, "D%02d/S%02d/F%03d.ASM", directory / 20, directory % 20,
+                      directory);
+        tree.write(name, lines + std::string(static_cast<std::size_t>(directory % 50), '\n'));
+    }
+    expect_whole_under_limits(tree, nullptr, {256u, 300u});
+}
+
 }  // namespace
