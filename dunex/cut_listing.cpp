@@ -411,7 +411,8 @@ void work_on_pieces(CutListing& cut) {
         Piece& piece = take_piece(cut, PieceState::taken);
         bool listed = run_unless_out_of_memory([&] { list_taken(cut, work, piece, lock); });
         if (!listed) {
-            // Unwound: the lock is let go by no one (the chain wait keeps it).
+            // Unwound where the allocation failed, the lock held or not: the
+            // piece goes back to the writing thread unless rows of it went out.
             out_divert_drop();
             if (!lock.owns_lock()) lock.lock();
             if (piece.chunk_given) {
