@@ -117,8 +117,10 @@ struct Frame {
 };
 
 // Opens and reads one directory of the subtree, publishes its listing, and
-// keeps it open while its subdirectories are read.
-void read_directory(Subtree& subtree, std::vector<Frame>& frames, int parent_fd, std::size_t parent,
+// keeps it open while its subdirectories are read. False when the walk has
+// gone on after the subtree, or the reading stops: what the lock of the
+// publishing tells, so that the reader takes it once a directory.
+bool read_directory(Subtree& subtree, std::vector<Frame>& frames, int parent_fd, std::size_t parent,
                     const std::string& name, std::size_t& published) {
     AheadListing listing;
     listing.parent = parent;
@@ -140,6 +142,7 @@ void read_directory(Subtree& subtree, std::vector<Frame>& frames, int parent_fd,
     }
     listing.read = fd >= 0;
     std::size_t place = published++;
+    bool go_on = true;
     {
         std::lock_guard<std::mutex> hold(ahead.lock);
         // The walk opens the files of the directory: a copy of its
@@ -150,13 +153,10 @@ void read_directory(Subtree& subtree, std::vector<Frame>& frames, int parent_fd,
         }
         subtree.listings.push_back(std::move(listing));
         ahead.published.notify_all();
+        go_on = !subtree.passed && !ahead.stopping;
     }
     if (fd >= 0) frames.push_back(Frame{fd, place, std::move(subdirectories), 0});
-}
-
-bool passed(const Subtree& subtree) {
-    std::lock_guard<std::mutex> hold(ahead.lock);
-    return subtree.passed || ahead.stopping;
+    return go_on;
 }
 
 // Depth first, by name, as the walk enters them. Memory running out (the
@@ -166,16 +166,17 @@ void read_subtree(Subtree& subtree) {
     std::vector<Frame> frames;
     std::size_t published = 0;
     try {
-        read_directory(subtree, frames, ahead.start_fd, no_place, subtree.name, published);
+        bool go_on =
+            read_directory(subtree, frames, ahead.start_fd, no_place, subtree.name, published);
         while (!frames.empty()) {
             Frame& frame = frames.back();
-            if (frame.next == frame.subdirectories.size() || passed(subtree)) {
+            if (frame.next == frame.subdirectories.size() || !go_on) {
                 close(frame.fd);
                 frames.pop_back();
                 continue;
             }
             std::string name = frame.subdirectories[frame.next++];
-            read_directory(subtree, frames, frame.fd, frame.place, name, published);
+            go_on = read_directory(subtree, frames, frame.fd, frame.place, name, published);
         }
     } catch (const std::bad_alloc&) {
     }

@@ -9,7 +9,10 @@
 // takes it; readers take them in order, and one the walk has passed over
 // before any reader took it is done at once), started (one reader reads it),
 // then done: its reader ends it on every path (read to its end, passed over,
-// stopping, memory run out) and wakes `published`. A listing read ahead
+// stopping, memory run out) and wakes `published`; it learns that the walk
+// passed the subtree over, or that the reading stops, under the lock it
+// publishes each listing under, and closes what it holds open from then on
+// without reading further. A listing read ahead
 // (AheadListing) is published for every directory a reader tries, read or
 // not (gone, swapped for a link, unreadable, deeper than a reader goes), and
 // is then taken by the walk or let go once the walk goes past it; one not read
