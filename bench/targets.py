@@ -57,6 +57,7 @@ def floor_rows(bin_dir, corpus, one, two, six):
                    key=lambda d: int(d[len("floor-files"):-1]))
     patterns = os.path.join(corpus, "floor-patterns")
     find_cat = ["find", ".", "-name", "*.ASM", "-exec", "cat", "{}", "+"]
+    find_cat_n = ["find", ".", "-name", "*.ASM", "-exec", "cat", "-n", "{}", "+"]
     # The peers as a user types them: ripgrep counting every line of the
     # tree's .ASM files, its walk and reads on every core or on one.
     ripgrep = ["rg", "-c", "", "--no-ignore", "-g", "*.ASM", "."]
@@ -117,8 +118,17 @@ def floor_rows(bin_dir, corpus, one, two, six):
         (f"vimro {files[1][11:]} files / {files[0][11:]} files of 5 lines", "7-10x", 10.5,
          ([vimro, "*.ASM"], os.path.join(corpus, files[1]), None),
          ([vimro, "*.ASM"], os.path.join(corpus, files[0]), None)),
-        ("dunex 20 patterns / 1 pattern, 800 directories", "17x", 2.0,
+        # A later pattern from the same start searches the directories the
+        # first walk entered, without the walk.
+        ("dunex 20 patterns / 1 pattern, 800 directories", "2.55x", 1.5,
          ([dunex] + twenty, patterns, None), ([dunex, twenty[0]], patterns, None)),
+        # The tree's files listed on the workers, written in the order found.
+        (f"dunex, all cores, vs `find -exec cat -n`, {tree_files}", "0.49x", 0.25,
+         ([dunex, "*.ASM"], peer_tree, None), (find_cat_n, peer_tree, None)),
+        (f"dunex, one CPU, vs `find -exec cat -n`, {tree_files}", "(new)", None,
+         ([dunex, "*.ASM"], peer_tree, one), (find_cat_n, peer_tree, one)),
+        (f"dunex, 2 CPUs, vs `find -exec cat -n`, {tree_files}", "(new)", None,
+         ([dunex, "*.ASM"], peer_tree, two), (find_cat_n, peer_tree, two)),
         (f"vimro, one CPU, vs `find -exec cat`, {tree_files}", "1.9x", 1.0,
          ([vimro, "*.ASM"], peer_tree, one), (find_cat, peer_tree, one)),
         (f"vimro, one CPU, vs `wc -l`, {big_file}", "6x", 2.5,

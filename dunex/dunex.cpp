@@ -174,10 +174,13 @@ int dunex_main(int argc, char** argv) {
     note_if_shifted(designed_argc, designed_argv, first_file_index, misplaced);
     ListingState state;  // every file's listing shares its stream and buffers
     WalkedDirectories walked;
+    FileListing listing;  // the files found, listed on the workers
+    start_file_listing(listing, options, state);
     for (int i = first_file_index; i < designed_argc; ++i) {
-        bool told = list_file_argument(designed_argv[i], options, state, &rules, &walked);
+        bool told = list_file_argument(designed_argv[i], options, state, &rules, &walked, &listing);
         if (!told && !misplaced[static_cast<std::size_t>(i)]) note_no_match(designed_argv[i]);
     }
+    finish_file_listing(listing);
     note_unmatched_excludes(rules);
     return 0;
 }

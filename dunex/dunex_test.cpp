@@ -46,6 +46,23 @@ TEST(Dunex, EveryFailedAllocationOfAListingInPiecesEndsItWholeOrWithStatusOne) {
     ASSERT_FALSE(outputs.empty());
 }
 
+// With files enough for the workers: an allocation refused on a worker is
+// its file listed in its turn by the main thread, one refused there the end.
+TEST(Dunex, EveryFailedAllocationOnTheWorkersEndsTheListingOrListsItWhole) {
+    TempTree tree;
+    for (int file = 0; file < 24; ++file) {
+        tree.write((file < 16 ? "D/F" : "D/SUB/F") + std::to_string(file) + ".TXT",
+                   std::string(static_cast<std::size_t>(file) * 40, 'x') + "\n" +
+                       std::to_string(file) + "\n");
+    }
+    RunOptions options;
+    options.working_directory = tree.root();
+    const LinkedProgram dunex{dunex_main, "dunex", nullptr};
+    std::vector<std::string> outputs =
+        expect_every_allocation_failure_ends_the_run(dunex, {"-L30", "*.TXT"}, options);
+    ASSERT_FALSE(outputs.empty());
+}
+
 }  // namespace
 
 }  // namespace dunex

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "dunex/listed_files.h"
 #include "dunex/page_layout.h"
 #include "platform/dos_text.h"
 #include "platform/start_directory.h"
 #include "platform/std_output.h"
 #include "platform/walk.h"
+#include "platform/worker_threads.h"
 
 namespace dunex {
 
@@ -29,13 +31,37 @@ bool walked_from(const WalkedDirectories* walked, std::string_view start, const 
     return walked != nullptr && walked->kept && walked->start == start && walked->rules == rules;
 }
 
+// A file found, listed now or handed to the listing on the workers.
+void list_found(FileListing* listing, const TransferArea& area, std::string_view directory_text,
+                std::string_view name, const ListingOptions& options, ListingState& state) {
+    if (listing != nullptr) {
+        list_found_file(*listing, area, directory_text, name);
+        return;
+    }
+    write_file_header(directory_text, name);
+    list_file(directory_text, name, options, state);
+}
+
+// One search step: the problems it reports wait for the files found before
+// it while they are in flight, so that standard error keeps its order.
+template <class Step>
+bool search_after_found(FileListing* listing, std::string& held, Step step) {
+    bool hold = listing != nullptr && files_in_flight(*listing);
+    if (!hold) return step();
+    hold_host_problems(&held);
+    bool more = step();
+    hold_host_problems(nullptr);
+    after_found_files(*listing, held);
+    return more;
+}
+
 // The file pass searches directory_text + name_pattern (which begins with its
 // backslash), the directory pass directory_text + "\*.*"; a subdirectory's
 // text is directory_text, a backslash and its name.
 // The number of files listed; walked, when given, takes the directories entered.
 std::int64_t search_and_list(const std::string& start, const std::string& name_pattern,
                              const ListingOptions& options, ListingState& state, WalkRules* rules,
-                             WalkedDirectories* walked) {
+                             WalkedDirectories* walked, FileListing* listing) {
     Walk walk;
     walk_start(walk, start, name_pattern, WalkSpelling{"\\", ""}, rules);
     bool keep = walked != nullptr && keeps_walk(rules);
@@ -45,7 +71,8 @@ std::int64_t search_and_list(const std::string& start, const std::string& name_p
         walked->ends.clear();
     }
     std::int64_t found = 0;
-    while (walk_next(walk)) {
+    std::string held;
+    while (search_after_found(listing, held, [&] { return walk_next(walk); })) {
         if (walk.event == WalkEvent::directory_entered && keep) {
             walked->texts += *walk.directory_text;
             walked->ends.push_back(walked->texts.size());
@@ -53,9 +80,10 @@ std::int64_t search_and_list(const std::string& start, const std::string& name_p
         }
         if (walk.event != WalkEvent::file_found) continue;
         ++found;
-        write_file_header(*walk.directory_text, walk.record->name);
-        list_file(*walk.directory_text, walk.record->name, options, state);
+        list_found(listing, walk.levels.back().area, *walk.directory_text, walk.record->name,
+                   options, state);
     }
+    if (listing != nullptr) write_found_files(*listing);
     if (keep) {
         walked->kept = true;
         walked->start = start;
@@ -66,10 +94,12 @@ std::int64_t search_and_list(const std::string& start, const std::string& name_p
 
 // The file pass of every directory the walk entered, in its order.
 std::int64_t search_walked(const WalkedDirectories& walked, const std::string& name_pattern,
-                           const ListingOptions& options, ListingState& state) {
+                           const ListingOptions& options, ListingState& state,
+                           FileListing* listing) {
     TransferArea area;
     area.names_only = true;
     std::string path;
+    std::string held;
     std::int64_t found = 0;
     std::size_t begin = 0;
     for (std::size_t end : walked.ends) {
@@ -77,14 +107,20 @@ std::int64_t search_walked(const WalkedDirectories& walked, const std::string& n
         begin = end;
         path.assign(directory_text);
         path += name_pattern;
-        set_transfer_area(&area);
-        for (bool more = find_first(path, 0); more; more = find_next()) {
-            ++found;
-            write_file_header(directory_text, area.record.name);
-            list_file(directory_text, area.record.name, options, state);
+        bool more = search_after_found(listing, held, [&] {
             set_transfer_area(&area);
+            return find_first(path, 0);
+        });
+        while (more) {
+            ++found;
+            list_found(listing, area, directory_text, area.record.name, options, state);
+            more = search_after_found(listing, held, [&] {
+                set_transfer_area(&area);
+                return find_next();
+            });
         }
     }
+    if (listing != nullptr) write_found_files(*listing);
     return found;
 }
 
@@ -123,16 +159,18 @@ PathParts split_path(std::string_view argument) {
 }
 
 bool list_file_argument(std::string_view argument, const ListingOptions& options,
-                        ListingState& state, WalkRules* rules, WalkedDirectories* walked) {
+                        ListingState& state, WalkRules* rules, WalkedDirectories* walked,
+                        FileListing* listing) {
     PathParts parts = split_path(argument);
     std::string name_pattern = "\\" + parts.name + "." + parts.extension;
     // A start directory that is not there is the host's problem, told on
     // standard error; the search then finds nothing, as designed.
     bool start_exists = check_start_directory(parts.drive + parts.directory + name_pattern);
     std::string start = parts.drive + parts.directory;
-    std::int64_t found = walked_from(walked, start, rules)
-                             ? search_walked(*walked, name_pattern, options, state)
-                             : search_and_list(start, name_pattern, options, state, rules, walked);
+    std::int64_t found =
+        walked_from(walked, start, rules)
+            ? search_walked(*walked, name_pattern, options, state, listing)
+            : search_and_list(start, name_pattern, options, state, rules, walked, listing);
     return !start_exists || found > 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dunex/listed_files.h"
 #include "dunex/numbered_display.h"
 #include "platform/walk_rules.h"
 
@@ -49,8 +50,9 @@ struct WalkedDirectories {
 // the run's arguments share what they entered.
 // False when the search found no file although its start directory is there
 // (a missing one is told of here): the caller says so, or knows better why.
+// With listing, the files found are listed on its workers, each in its turn.
 bool list_file_argument(std::string_view argument, const ListingOptions& options,
                         ListingState& state, WalkRules* rules = nullptr,
-                        WalkedDirectories* walked = nullptr);
+                        WalkedDirectories* walked = nullptr, FileListing* listing = nullptr);
 
 }  // namespace dunex

@@ -367,21 +367,17 @@ void write_listing_line(std::string_view text, const LineNumber& number,
     end_line(listing, options);
 }
 
-void list_file(std::string_view directory_text, std::string_view name,
-               const ListingOptions& options, ListingState& state) {
-    state.path.assign(directory_text);
-    state.path += '\\';
-    state.path += name;
-    const bool block_rows = state.block_rows;
-    if (!text_open(state.stream, state.path,
-                   block_rows ? LineEnds::keep_every_byte : LineEnds::drop_every_cr)) {
-        return;
-    }
+namespace {
+
+// The open stream's lines, as the options ask; the stream is closed at the end.
+void list_stream(std::string_view directory_text, std::string_view name,
+                 const ListingOptions& options, ListingState& state) {
     start_listing(state.listing);
     if (options.page_rows > 0) start_pages(state.listing.pages, directory_text, name);
-    if (block_rows && options.lines_to_show > 0) {
+    if (state.block_rows && options.lines_to_show > 0) {
         FileVersion version;
-        if (text_file_version(state.stream, version) &&
+        if (state.cutting != ListingState::Cutting::never &&
+            text_file_version(state.stream, version) &&
             lists_in_pieces(version.size, options, state)) {
             list_in_pieces(state, version, options);
         } else {
@@ -397,6 +393,27 @@ void list_file(std::string_view directory_text, std::string_view name,
     }
     if (more) list_text_end(state.listing, options);
     text_close(state.stream);
+}
+
+LineEnds line_ends(const ListingState& state) {
+    return state.block_rows ? LineEnds::keep_every_byte : LineEnds::drop_every_cr;
+}
+
+}  // namespace
+
+void list_file(std::string_view directory_text, std::string_view name,
+               const ListingOptions& options, ListingState& state) {
+    state.path.assign(directory_text);
+    state.path += '\\';
+    state.path += name;
+    if (!text_open(state.stream, state.path, line_ends(state))) return;
+    list_stream(directory_text, name, options, state);
+}
+
+void list_opened_file(OpenedFile& file, std::uint64_t size, std::string_view directory_text,
+                      std::string_view name, const ListingOptions& options, ListingState& state) {
+    text_start_sized(state.stream, file, line_ends(state), size);
+    list_stream(directory_text, name, options, state);
 }
 
 }  // namespace dunex

@@ -74,6 +74,11 @@ bool list_file_text(ListingState& state, std::string_view bytes, const ListingOp
 // After the file's last bytes: a last line without LF ends.
 void end_file_bytes(ListingState& state, const ListingOptions& options);
 
+// Lists a found file that is open already, as list_file lists it: read up to
+// size bytes (0: to its end); the file is closed at the end.
+void list_opened_file(OpenedFile& file, std::uint64_t size, std::string_view directory_text,
+                      std::string_view name, const ListingOptions& options, ListingState& state);
+
 // One line's whole text (no LF) as its row or rows, under number.
 void write_listing_line(std::string_view text, const LineNumber& number,
                         const ListingOptions& options);

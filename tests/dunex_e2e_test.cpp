@@ -191,4 +191,65 @@ TEST(Dunex, TabsExpandAsExpandDoes) {
     }
 }
 
+// On every CPU the files are listed on workers into buffers of their own and
+// written in the order found; on one they are listed as they are found. The
+// bytes are the same for every option, in either form, with files of every
+// shape among a tree's many: empty, a 0x1A, a NUL, CRs anywhere, tabs,
+// Shift-JIS and UTF-8 lines, a line longer than a block, one too large for a
+// buffer, names found by two patterns.
+TEST(Dunex, OnEveryCpuTheListingIsThatOfOneCpu) {
+    TempTree tree;
+    const std::string shapes[] = {
+        "",
+        "\tmov\tax,bx\r\n\tint\t21h\r\n",
+        "a\x1a"
+        "after the end\n",
+        std::string("nul\0cut\nnext\n", 14),
+        "cr\rin\rthe\rmiddle\r\r\n\r",
+        "\x8a\xbf\x8e\x9a\tkanji\r\n\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9\n",
+        "\xe6\xbc\xa2\xe5\xad\x97\tutf-8\n\xe3\x81\x82\xe3\x81\x84\n",
+        std::string(200 * 1024, 'l') + "\nshort\n",
+        "no line end",
+    };
+    std::string big;
+    for (int line = 0; line < 400000; ++line) big += "\tnop\t\t; line\r\n";
+    tree.write("D0/BIG.ASM", big);
+    for (int directory = 0; directory < 6; ++directory) {
+        for (int file = 0; file < 30; ++file) {
+            std::string name = "D" + std::to_string(directory) + (file % 4 == 0 ? "/SUB/F" : "/F") +
+                               std::to_string(file) + (file % 5 == 0 ? ".INC" : ".ASM");
+            std::string bytes = shapes[(directory + file) % std::size(shapes)];
+            for (int repeat = 0; repeat < file % 7; ++repeat) bytes += shapes[1];
+            tree.write(name, bytes);
+        }
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"*.ASM"},
+        {"-L7", "*.ASM", "*.INC"},
+        {"-G", "-L5", "*.*"},
+        {"-3", "*.ASM", "D1\\*.ASM", "F1*.*"},
+        {"--page", "4", "--tabs", "8", "-L9", "*.ASM"},
+        {"--utf8", "--page", "60", "--tabs", "8", "-L80", "*.ASM", "*.INC"},
+        {"--utf8", "-L3", "*.*"},
+        {"--sjis", "--exclude", "SUB", "-0", "*.ASM"},
+    };
+    RunOptions options;
+    options.working_directory = tree.root();
+    for (const std::vector<std::string>& arguments : cases) {
+        RunResult every = run_program(DUNEX_PATH, arguments, options);
+        options.cpus = {first_usable_cpu()};
+        RunResult one = run_program(DUNEX_PATH, arguments, options);
+        options.cpus.clear();
+        EXPECT_EQ(every.status, 0) << arguments[0];
+        EXPECT_EQ(every.err, "") << arguments[0];
+        EXPECT_EQ(one.err, "") << arguments[0];
+        // Megabytes each: where they part, not the whole of both.
+        auto parted =
+            std::mismatch(every.out.begin(), every.out.end(), one.out.begin(), one.out.end());
+        EXPECT_TRUE(every.out == one.out)
+            << arguments[0] << ": " << every.out.size() << " bytes against " << one.out.size()
+            << ", first apart at " << parted.first - every.out.begin();
+    }
+}
+
 }  // namespace

@@ -178,4 +178,33 @@ TEST(OpenFiles, VimroHoldsDirectoriesByTheirPathsWithinTheLimit) {
     expect_whole_under_limits(tree, nullptr, {256u, 300u});
 }
 
+// dunex lists the files on its workers, each opened in the directory held
+// for it: under a few descriptors it holds fewer directories, waits for one
+// to be let go, or lists a file by its path in its turn; the listing is the
+// same, on every CPU and on one.
+TEST(OpenFiles, DunexListsEveryFileUnderFewDescriptorsAsUnderAllOfThem) {
+    if (sanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "\tmov\tax,bx\t; c\n";
+    for (int directory = 0; directory < 30; ++directory) {
+        for (int file = 0; file < 4; ++file) {
+            char name[32];
+            std::snprintf(name, sizeof name, "D%02d/F%d.ASM", directory, file);
+            tree.write(name, lines + std::string(static_cast<std::size_t>(directory), '\n'));
+        }
+    }
+    RunOptions options;
+    options.working_directory = tree.root();
+    RunResult whole = run_program(DUNEX_PATH, {"*.ASM"}, options);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (unsigned limit : {8u, 12u, 16u, 24u, 48u}) {
+        options.open_files = limit;
+        RunResult few = run_on_every_cpu_and_one(DUNEX_PATH, {"*.ASM"}, options);
+        EXPECT_EQ(few.status, 0) << limit << ": " << few.err;
+        EXPECT_EQ(few.err, "") << limit;
+        EXPECT_TRUE(few.out == whole.out) << limit;
+    }
+}
+
 }  // namespace

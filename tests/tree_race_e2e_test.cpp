@@ -294,8 +294,11 @@ const Program programs[] = {
     {"vimro", VIMRO_PATH, {"--csv", "--exclude", "OBJ", "*.ASM"}, true},
     // A path and a name whose directories the changes reach, read ahead.
     {"vimro", VIMRO_PATH, {"--csv", "--exclude", "D04\\S1", "--exclude", "OBJ", "*.ASM"}, false},
+    // Every CPU: the files are listed on the workers, each opened where it
+    // was found, into buffers written in turn; paged and folded too.
     {"dunex", DUNEX_PATH, {"F*.ASM"}, false},
     {"dunex", DUNEX_PATH, {"F*.ASM"}, true},
+    {"dunex", DUNEX_PATH, {"--page", "7", "-L9", "F*.ASM"}, false},
     // The large files alone, each listed in pieces on every CPU.
     {"dunex", DUNEX_PATH, {"BIG.ASM"}, false, 2},
 };
@@ -334,14 +337,17 @@ Rows vimro_rows(const std::string& out) {
     return rows;
 }
 
-// Each file's listing: a form feed, a header line, its path, its lines.
+// Each file's listing: a form feed, a header line, its path, its lines; the
+// pages after its first (their headers end in " page K") joined to it.
 Rows dunex_rows(const std::string& out) {
     Rows rows;
     for (std::size_t at = out.find('\f'); at != std::string::npos;) {
         std::size_t next = out.find('\f', at + 1);
         std::string listing = out.substr(at, next == std::string::npos ? next : next - at);
         std::size_t path = listing.find('\n') + 2;  // after the "\" that starts it
-        rows[slashes(listing.substr(path, listing.find('\r', path) - path))] = listing;
+        std::string header = listing.substr(path, listing.find('\r', path) - path);
+        std::size_t page = header.find(" page ");
+        rows[slashes(header.substr(0, page))] += listing;
         at = next;
     }
     return rows;
