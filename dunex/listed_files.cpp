@@ -125,7 +125,7 @@ ListedState list_into_buffer(FileListing& listing, ListedFile& file, ListingStat
     hold_host_problems(nullptr);
     state.cutting = cutting;
     if (!done) {
-        if (diverted) run_unless_out_of_memory([] { out_divert_end(); });
+        if (diverted) out_divert_drop();
         // The file's descriptor is closed with the stream, whichever holds it.
         if (opened.handle != -1) text_start(state.stream, opened, LineEnds::keep_every_byte);
         text_close(state.stream);

@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
-#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/char_decoder.h"
 #include "platform/dos_text.h"
@@ -82,6 +84,7 @@ struct Writer {
     char room[4096];
     ConvertedName recent_names[4];
     std::size_t next_replaced = 0;
+    Writer* next_free = nullptr;  // a buffer's writer not in use: the next such
 };
 
 Writer standard_output_writer() {
@@ -864,10 +867,35 @@ std::string out_capture_end() {
 
 namespace {
 
-// The writer of this thread's buffers, its scratch kept from one to the next;
-// made by the first buffer, so that a thread's own storage stays a pointer or
-// two (the loader maps it for every thread, the main one's before main runs).
-thread_local std::unique_ptr<Writer> buffer_writer;
+// The writers of buffers, made as threads first need them and kept for the
+// run, their scratch with them: a thread takes one as it starts a buffer and
+// gives it back as it ends it, so there are never more than buffers written at
+// once. A writer of a thread's own, destroyed as the thread ended, was freed
+// there with its strings undone under mingw-w64's thread-local destructors.
+// The deque is made by the first buffer: its first block is an allocation,
+// and one that failed before main could not end the run as the program's own
+// out-of-memory does.
+std::mutex buffer_writers_lock;
+std::optional<std::deque<Writer>> buffer_writers;  // a deque: a writer never moves
+Writer* free_writers = nullptr;
+
+Writer& take_buffer_writer() {
+    std::lock_guard<std::mutex> hold(buffer_writers_lock);
+    if (!buffer_writers) buffer_writers.emplace();
+    if (free_writers == nullptr) return buffer_writers->emplace_back();
+    Writer& w = *free_writers;
+    free_writers = w.next_free;
+    return w;
+}
+
+// The thread writes standard output again.
+void give_back_buffer_writer() {
+    Writer& w = *writer;
+    writer = &standard_writer;
+    std::lock_guard<std::mutex> hold(buffer_writers_lock);
+    w.next_free = free_writers;
+    free_writers = &w;
+}
 
 }  // namespace
 
@@ -877,8 +905,7 @@ void out_divert_begin(std::string& into) { out_divert_begin(into, into.size()); 
 
 void out_divert_begin(std::string& into, std::size_t kept) {
     if (standard_writer.form == Form::undecided) host_form();
-    if (buffer_writer == nullptr) buffer_writer = std::make_unique<Writer>();
-    Writer& w = *buffer_writer;
+    Writer& w = take_buffer_writer();
     w.into = &into;
     w.buffer = into.data();
     w.capacity = into.size();
@@ -907,7 +934,7 @@ std::size_t out_divert_end_in_room() {
     w.capacity = 0;
     w.used = 0;
     w.keeps_size = false;
-    writer = &standard_writer;
+    give_back_buffer_writer();
     return length;
 }
 
@@ -920,7 +947,7 @@ void out_divert_end() {
     w.buffer = nullptr;
     w.capacity = 0;
     w.used = 0;
-    writer = &standard_writer;
+    give_back_buffer_writer();
 }
 
 void out_divert_drop() {
@@ -936,7 +963,7 @@ void out_divert_drop() {
     w.file_line.start.clear();
     w.file_line.cut.clear();
     w.own_cut.clear();
-    writer = &standard_writer;
+    give_back_buffer_writer();
 }
 
 void out_divert_take(std::string& taken) {

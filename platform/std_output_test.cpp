@@ -170,4 +170,37 @@ TEST(StdOutput, BuffersWrittenApartMakeTheStreamsBytes) {
     }
 }
 
+// Threads that write buffers come and go, a few at a time, each converting
+// names too long to stay inside their strings: the writers they used are
+// kept for the next, never undone as a thread ends, and the bytes are those
+// one thread writes.
+TEST(StdOutput, BuffersOfThreadsThatComeAndGoMakeTheStreamsBytes) {
+    const std::string name = "\xe8\xa1\xa8-a-directory-name-longer-than-a-string-holds\\SUB";
+    auto sample = [&name](int k) {
+        out_name(name + std::to_string(k));
+        out_text("\n");
+        out_plain_row("row", 3);
+    };
+    out_capture_as_terminal_begin();
+    out_choose_form();
+    for (int k = 0; k < 6; ++k) sample(k);
+    std::string direct = out_capture_end();
+    for (int round = 0; round < 12; ++round) {
+        out_capture_as_terminal_begin();
+        out_choose_form();
+        std::vector<std::string> buffers(6);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 6; ++k) {
+            threads.emplace_back([&buffers, &sample, k] {
+                out_divert_begin(buffers[static_cast<std::size_t>(k)]);
+                sample(k);
+                out_divert_end();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (const std::string& buffer : buffers) out_write_buffer(buffer);
+        EXPECT_EQ(out_capture_end(), direct) << round;
+    }
+}
+
 }  // namespace
