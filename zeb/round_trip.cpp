@@ -148,15 +148,21 @@ std::vector<std::string> noted_differences(std::string_view source) {
                      after_mark);
 }
 
+void check_piece_round_trip(RoundTrip& check, std::string_view table, int record_count,
+                            std::string_view source, std::string_view converted) {
+    if (check.refusal.empty() && check.loaded_records != record_count) {
+        moxi::load_kanji_table_bytes(table, *check.table);
+        check.loaded_records = record_count;
+    }
+    check_lines(check, source, converted);
+}
+
 void check_block_round_trip(RoundTrip& check, const SourceConversion& state,
                             std::string_view block) {
     const Conversion& result = state.result;
-    if (check.refusal.empty() && check.loaded_records != result.record_count) {
-        moxi::load_kanji_table_bytes(result.table, *check.table);
-        check.loaded_records = result.record_count;
-    }
-    check_lines(check, block.substr(0, state.source_convertible_bytes),
-                std::string_view(result.converted).substr(0, state.convertible_bytes));
+    check_piece_round_trip(check, result.table, result.record_count,
+                           block.substr(0, state.source_convertible_bytes),
+                           std::string_view(result.converted).substr(0, state.convertible_bytes));
 }
 
 std::vector<std::string> noted_differences(const RoundTrip& check, const SourceConversion& state) {

@@ -38,6 +38,11 @@ struct RoundTrip {
 // The block as convert_block has just converted it.
 void check_block_round_trip(RoundTrip& check, const SourceConversion& state,
                             std::string_view block);
+// The same on its pieces: the table as the conversion had grown it by the
+// block's end and its records, the block's source and converted text up to
+// the end-of-file mark.
+void check_piece_round_trip(RoundTrip& check, std::string_view table, int record_count,
+                            std::string_view source, std::string_view converted);
 
 // After the last block: the notes on what MOXI gives back otherwise.
 std::vector<std::string> noted_differences(const RoundTrip& check, const SourceConversion& state);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_text.h"
+#include "zeb/checked_ahead.h"
 
 namespace zeb {
 
@@ -132,19 +133,26 @@ void read_first(FirstReading& reading, SourceFile& source, SourceEncoding encodi
     start_conversion(reading.conversion, table, encoding);
     SourceBlocks& blocks = reading.blocks;
     start_blocks(blocks, source);
+    // A worker hashes each block and checks its round trip while this thread
+    // converts the next.
+    CheckedAhead ahead;
+    start_checking_ahead(ahead, reading, staged == nullptr);
+    const bool alone = ahead.threads.empty();
     std::string_view block;
     while (next_block(blocks, block)) {
-        if (staged == nullptr) reading.block_hashes.push_back(block_hash(block));
+        if (alone && staged == nullptr) reading.block_hashes.push_back(block_hash(block));
         if (!convert_block(reading.conversion, block)) break;
-        check_block_round_trip(reading.round_trip, reading.conversion, block);
+        if (alone) check_block_round_trip(reading.round_trip, reading.conversion, block);
         // Past a line that would not come back nothing is written: the
-        // blocks are only judged on.
-        if (staged != nullptr && reading.round_trip.refusal.empty() &&
+        // blocks are only judged on (the worker's round trip is its own).
+        if (staged != nullptr && (!alone || reading.round_trip.refusal.empty()) &&
             !stage_block(*staged, reading.conversion.result)) {
             staged->failed = true;
             break;
         }
+        if (!alone) hand_block_to_check(ahead, reading, block);
     }
+    finish_checking_ahead(ahead);
     reading.read = !blocks.failed && (staged == nullptr || !staged->failed);
     finish_conversion(reading.conversion);
     Conversion& conversion = reading.conversion.result;
