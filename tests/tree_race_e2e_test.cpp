@@ -147,29 +147,69 @@ void make_race_tree(RaceTree& race) {
     }
 }
 
-// Any open of the directory the links lead to, or of what is in it.
+// The names in a watched directory opened since the last look.
+std::string opened_in(int fd) {
+    std::string names;
+    alignas(inotify_event) char events[4096];
+    ssize_t n;
+    while ((n = read(fd, events, sizeof events)) > 0) {
+        for (char* at = events; at < events + n;) {
+            auto* event = reinterpret_cast<inotify_event*>(at);
+            names += event->len > 0 ? event->name : "(the directory itself)";
+            names += ' ';
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return names;
+}
+
+// Any open of the directory the links lead to, or of what is in it. inotify
+// tells every process's opens, and whatever walks the temporary directory
+// meanwhile (an indexer, a cleaner, another suite's find) opens these too: so
+// a decoy beside the test's own tree, in a temporary directory of its own,
+// which no link leads to and no walk from the tree reaches, is watched as
+// well. An open outside that comes with opens of the decoy near it is such a
+// walker's, not the program's.
 struct OutsideWatch {
+    using Clock = std::chrono::steady_clock;
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int decoy_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    TempTree decoy;
+    Clock::time_point decoy_seen{};
+    bool decoy_ever_seen = false;
     explicit OutsideWatch(const RaceTree& race) {
         for (const char* directory : {"outside", "outside/S1", "outside/S3"}) {
             inotify_add_watch(fd, race.tree.path(directory).c_str(), IN_OPEN | IN_ACCESS);
         }
+        decoy.write("outside/TOP.ASM", "\tnop\r\n");
+        inotify_add_watch(decoy_fd, decoy.path("outside").c_str(), IN_OPEN | IN_ACCESS);
     }
-    ~OutsideWatch() { close(fd); }
-    // The names opened since the last look.
-    std::string opened() const {
-        std::string names;
-        alignas(inotify_event) char events[4096];
-        ssize_t n;
-        while ((n = read(fd, events, sizeof events)) > 0) {
-            for (char* at = events; at < events + n;) {
-                auto* event = reinterpret_cast<inotify_event*>(at);
-                names += event->len > 0 ? event->name : "(the directory itself)";
-                names += ' ';
-                at += sizeof(inotify_event) + event->len;
-            }
+    ~OutsideWatch() {
+        close(fd);
+        close(decoy_fd);
+    }
+    bool decoy_opened_lately() {
+        if (!opened_in(decoy_fd).empty()) {
+            decoy_seen = Clock::now();
+            decoy_ever_seen = true;
         }
-        return names;
+        return decoy_ever_seen && Clock::now() - decoy_seen < std::chrono::seconds(3);
+    }
+    // The names opened outside since the last look, by the programs: empty
+    // when a walker from elsewhere opened the decoy within seconds of them.
+    std::string opened() {
+        std::string names = opened_in(fd);
+        if (names.empty()) {
+            decoy_opened_lately();
+            return names;
+        }
+        // A walker that opened the outside opens the decoy within moments.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!decoy_opened_lately()) return names;
+        std::fprintf(stderr,
+                     "opens outside the tree dismissed, another process walked near it: %.200s\n",
+                     names.c_str());
+        return "";
     }
 };
 
