@@ -113,7 +113,7 @@ struct Piece {
 
 struct CutListing {
     WorkerSignal signal;
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     const ListingOptions* options = nullptr;
     ListingOptions counting_options;  // pages off: the rows of a piece counted
     bool counts_rows = false;         // the pages count folded rows
@@ -534,7 +534,7 @@ void list_in_pieces(ListingState& state, const FileVersion& before, const Listin
     cut.ring = std::make_unique<Piece[]>(cut.ring_size);
     start_workers(cut.signal, cut.threads, workers, [&cut] { work_on_pieces(cut); });
     write_pieces(cut);
-    for (std::thread& thread : cut.threads) thread.join();
+    for (WorkerThread& thread : cut.threads) join_worker(thread);
     FileVersion after;
     bool changed =
         cut.cut_short || (text_file_version(state.stream, after) && !same_version(before, after));
@@ -551,7 +551,10 @@ bool lists_in_pieces(std::uint64_t size, const ListingOptions& options, const Li
     if (!state.block_rows || options.lines_to_show <= 0 || size == 0) return false;
     switch (state.cutting) {
         case ListingState::Cutting::when_large:
-            return size >= fewest_pieces * listing_piece_bytes() && usable_cpu_count() > 1;
+            // Under an address-space limit, only with room for a worker
+            // beside the writer: else it is listed as on one CPU.
+            return size >= fewest_pieces * listing_piece_bytes() && usable_cpu_count() > 1 &&
+                   room_for_another_thread(0);
         case ListingState::Cutting::always:
             return true;
         case ListingState::Cutting::never:

@@ -482,7 +482,7 @@ void finish_file_listing(FileListing& listing) {
     // A worker that ran out of memory outside a listing never ends.
     if (out_of_memory) end_out_of_memory();
     listing.signal.work_ready.notify_all();
-    for (std::thread& thread : listing.threads) thread.join();
+    for (WorkerThread& thread : listing.threads) join_worker(thread);
     listing.threads.clear();
 }
 

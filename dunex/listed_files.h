@@ -105,7 +105,7 @@ struct FileListing {
     const ListingOptions* options = nullptr;
     ListingState* state = nullptr;  // the searching thread's own
     WorkerSignal signal;
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     std::size_t most_threads = 0;  // none: every file is listed as it is found
     std::size_t most_held = 0;     // directories held at once
     std::atomic<std::size_t> held{0};

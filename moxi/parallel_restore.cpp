@@ -227,7 +227,7 @@ bool restore_on_workers(TextStream& input, const KanjiTable& table, std::size_t 
         work.finished = true;
     }
     work.signal.work_ready.notify_all();
-    for (std::thread& thread : work.threads) thread.join();
+    for (WorkerThread& thread : work.threads) join_worker(thread);
     return true;
 }
 

@@ -33,7 +33,7 @@ struct RestorePiece {
 
 struct ParallelRestore {
     WorkerSignal signal;
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     std::vector<RestorePiece> pieces;  // a ring
     const KanjiTable* table = nullptr;
     std::size_t ready = 0;            // pieces handed to the workers

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/test_seams.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ std::size_t header_bytes() { return (sizeof(Chunk) + alignment - 1) / alignment 
 
 char* new_chunk(std::size_t usable) {
     void* raw = std::malloc(header_bytes() + usable);
+    // The workers' memory, when they have any, is the main thread's first.
+    while (raw == nullptr && hand_back_worker_memory()) raw = std::malloc(header_bytes() + usable);
     if (raw == nullptr) return nullptr;
     Chunk* chunk = static_cast<Chunk*>(raw);
     chunk->previous = chunks;

@@ -30,6 +30,13 @@ void note_names_shown_approximately() {
     write_note(text);
 }
 
+// Every operator new that fails comes here, and tries again when this returns:
+// once the workers' memory is back, the main thread goes on alone.
+void on_failed_allocation() {
+    if (!allocations_may_fail() && hand_back_worker_memory()) return;
+    end_out_of_memory();
+}
+
 }  // namespace
 
 void platform_start(const char* program_name, const char* out_of_memory_line) {
@@ -38,7 +45,7 @@ void platform_start(const char* program_name, const char* out_of_memory_line) {
     // Every operator new that fails (std::string, std::vector, std::map growth
     // included) ends here instead of throwing: no exception leaves main. Set
     // first, so that the start's own allocations end so too.
-    std::set_new_handler(end_out_of_memory);
+    std::set_new_handler(on_failed_allocation);
     prepare_threads();
     make_sure_of_standard_handles();
     // The drive root's descriptor is taken at once, once 0, 1 and 2 are sure:

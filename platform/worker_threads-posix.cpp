@@ -2,11 +2,13 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/worker_threads.h"
 
@@ -15,12 +17,15 @@ namespace {
 // What a worker needs, four times over: a vimro worker runs in 48 KiB, a MOXI
 // worker (whose scan holds every record's text) in 64 KiB.
 constexpr std::size_t thread_stack_bytes = 256 * 1024;
+// Below each stack mapped here: a page that faults, as the host's own threads have.
+constexpr std::size_t guard_bytes = 4096;
 // What a thread takes from the address space: its stack, and a block of input.
 constexpr std::size_t thread_bytes = thread_stack_bytes + 64 * 1024;
 // Under an address-space limit the threads take no more than this share of
 // what is left when each starts: a tree of 100 000 files that one thread
 // counts under 27.75 MiB needed 29.9 MiB on 15 CPUs with a share of 8 and
-// the listings read ahead, 28.1 MiB with 32 and none.
+// the listings read ahead, 28.1 MiB with 32 and none; with the workers'
+// memory handed back when the main thread's runs out, 27.65 against 27.61.
 constexpr std::size_t room_per_thread_share = 32;
 
 // The process's address space in use, as the host counts it against the
@@ -37,7 +42,50 @@ std::size_t mapped_bytes() {
     return std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(page > 0 ? page : 4096);
 }
 
+void* run_work(void* work) {
+    (*static_cast<std::function<void()>*>(work))();
+    return nullptr;
+}
+
+static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t));
+
 }  // namespace
+
+bool start_host_thread(WorkerThread& thread) {
+    std::size_t bytes = guard_bytes + thread_stack_bytes;
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    pthread_attr_t attributes;
+    bool started =
+        mprotect(mapped, guard_bytes, PROT_NONE) == 0 && pthread_attr_init(&attributes) == 0;
+    if (started) {
+        pthread_t id;
+        started = pthread_attr_setstack(&attributes, static_cast<char*>(mapped) + guard_bytes,
+                                        thread_stack_bytes) == 0 &&
+                  pthread_create(&id, &attributes, run_work, thread.work.get()) == 0;
+        pthread_attr_destroy(&attributes);
+        if (started) std::memcpy(&thread.host, &id, sizeof id);
+    }
+    if (!started) {
+        munmap(mapped, bytes);
+        return false;
+    }
+    thread.stack = mapped;
+    thread.stack_bytes = bytes;
+    return true;
+}
+
+// A stack that the thread was given is never kept by the host: it is the
+// giver's to unmap once the thread is joined.
+void join_host_thread(WorkerThread& thread) {
+    pthread_t id;
+    std::memcpy(&id, &thread.host, sizeof id);
+    pthread_join(id, nullptr);
+    munmap(thread.stack, thread.stack_bytes);
+}
+
+void give_back_free_heap() { malloc_trim(0); }
 
 int usable_cpu_count() {
     cpu_set_t set;

@@ -1,6 +1,8 @@
+#include <pthread.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/worker_threads.h"
 
@@ -34,3 +36,34 @@ void prepare_threads() {}
 bool address_space_limited() { return false; }
 
 bool room_for_another_thread(std::size_t) { return true; }
+
+namespace {
+
+void* run_work(void* work) {
+    (*static_cast<std::function<void()>*>(work))();
+    return nullptr;
+}
+
+static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t));
+
+}  // namespace
+
+// The threads are the C++ runtime's own kind (winpthreads), as the locks they
+// take are: a thread made otherwise that takes one leaves the runtime's
+// thread keys locked at the process's exit. The host reserves each stack and
+// frees it when the thread ends.
+bool start_host_thread(WorkerThread& thread) {
+    pthread_t id;
+    if (pthread_create(&id, nullptr, run_work, thread.work.get()) != 0) return false;
+    std::memcpy(&thread.host, &id, sizeof id);
+    return true;
+}
+
+void join_host_thread(WorkerThread& thread) {
+    pthread_t id;
+    std::memcpy(&id, &thread.host, sizeof id);
+    pthread_join(id, nullptr);
+}
+
+// Freed blocks are the process's to use again; the heap keeps its reserve.
+void give_back_free_heap() {}

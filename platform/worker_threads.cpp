@@ -1,7 +1,10 @@
 #include "platform/worker_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <utility>
 
 #include "platform/host/host_report.h"
 
@@ -10,7 +13,97 @@ namespace {
 thread_local WorkerSignal* worker_of = nullptr;
 thread_local int fallible_scopes = 0;
 
+// The groups whose workers may hand their memory back, kept by the main
+// thread; and whether they did, after which no thread starts.
+std::mutex groups_lock;
+WorkerSignal* groups = nullptr;
+std::atomic<bool> handed_back{false};
+
 }  // namespace
+
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept
+    : work(std::move(other.work)),
+      host(std::exchange(other.host, 0)),
+      stack(std::exchange(other.stack, nullptr)),
+      stack_bytes(std::exchange(other.stack_bytes, 0)) {}
+
+WorkerThread::~WorkerThread() { join_worker(*this); }
+
+void join_worker(WorkerThread& thread) {
+    if (thread.host == 0) return;
+    join_host_thread(thread);
+    thread.host = 0;
+    thread.stack = nullptr;
+    thread.stack_bytes = 0;
+    thread.work.reset();
+}
+
+bool start_worker_thread(WorkerThread& thread, std::function<void()> work) {
+    if (handed_back) return false;
+    thread.work = std::make_unique<std::function<void()>>(std::move(work));
+    if (start_host_thread(thread)) return true;
+    thread.work.reset();
+    return false;
+}
+
+WorkerSignal::~WorkerSignal() {
+    std::lock_guard<std::mutex> hold(groups_lock);
+    for (WorkerSignal** at = &groups; *at != nullptr; at = &(*at)->next_group) {
+        if (*at == this) {
+            *at = next_group;
+            return;
+        }
+    }
+}
+
+void hand_back_on_need(WorkerSignal& signal, std::vector<WorkerThread>& threads) {
+    std::lock_guard<std::mutex> hold(groups_lock);
+    if (signal.threads != nullptr) return;
+    signal.threads = &threads;
+    signal.next_group = groups;
+    groups = &signal;
+}
+
+namespace {
+
+// The lock, taken: false when it stays taken, as by the calling thread itself
+// (a try of a lock that the caller holds fails, and never waits).
+bool lock_briefly_held(std::mutex& lock) {
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        if (lock.try_lock()) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+}  // namespace
+
+// The threads are joined where they stand: the failed allocation may be one
+// that grows their vector, which must find it as it was.
+bool hand_back_worker_memory() {
+    if (on_worker_thread()) return false;
+    std::lock_guard<std::mutex> hold(groups_lock);
+    bool any = false;
+    for (WorkerSignal* group = groups; group != nullptr; group = group->next_group) {
+        bool running = false;
+        for (const WorkerThread& thread : *group->threads) running = running || thread.host != 0;
+        if (!running) continue;
+        // A group whose lock this thread holds could not be told (its
+        // workers would wait for the lock): it keeps its workers, and the run
+        // ends as out of memory. A worker holds it only for a moment.
+        if (!lock_briefly_held(group->lock)) continue;
+        group->retiring = true;
+        group->lock.unlock();
+        group->work_ready.notify_all();
+        for (WorkerThread& thread : *group->threads) join_worker(thread);
+        any = true;
+    }
+    if (any) {
+        handed_back = true;
+        give_back_free_heap();
+    }
+    return any;
+}
 
 AllocationsMayFail::AllocationsMayFail() { ++fallible_scopes; }
 

@@ -7,11 +7,12 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,13 +26,65 @@ int usable_cpu_count();
 // allocator would reserve tens of MiB of address space for each thread's own.
 void prepare_threads();
 
+// A worker thread. On POSIX its stack is mapped by the platform itself, so
+// that joining the thread gives the stack back to the address space at once:
+// the host keeps the stacks of the threads it mapped for the next thread, and
+// they stay taken from an address-space limit. Moved, never copied; what it
+// runs stays where it is while it runs. A thread still running when its record
+// ends is joined first.
+struct WorkerThread {
+    std::unique_ptr<std::function<void()>> work;
+    std::uintptr_t host = 0;  // the host's thread; 0: none, or joined
+    void* stack = nullptr;    // the stack's mapping, its guard page first
+    std::size_t stack_bytes = 0;
+    WorkerThread() = default;
+    WorkerThread(WorkerThread&& other) noexcept;
+    WorkerThread& operator=(WorkerThread&&) = delete;
+    ~WorkerThread();
+};
+
+// Waits until the thread has ended and gives its stack back; once joined (or
+// never started), it does nothing.
+void join_worker(WorkerThread& thread);
+
 // What the main thread and its workers share: one lock and a signal for each side.
+// The states a worker is in, and who moves it out of each: working (it holds a
+// piece of work: it ends it itself), waiting on work_ready (woken by whoever
+// hands it work, by the end of the run, or by a hand-back), ended (joined by
+// the main thread).
 struct WorkerSignal {
     std::mutex lock;
     std::condition_variable work_ready;  // workers wait on it
     std::condition_variable work_done;   // the main thread waits on it
     bool out_of_memory = false;          // a worker's allocation failed (under lock)
+    // Set under lock by the main thread when it needs the workers' memory
+    // back (hand_back_on_need): each worker ends once the work it holds is
+    // done, and takes no more. What waits is the main thread's to do.
+    bool retiring = false;
+    // Kept by hand_back_on_need: the workers to end, and the next group.
+    std::vector<WorkerThread>* threads = nullptr;
+    WorkerSignal* next_group = nullptr;
+    WorkerSignal() = default;
+    WorkerSignal(const WorkerSignal&) = delete;
+    WorkerSignal& operator=(const WorkerSignal&) = delete;
+    ~WorkerSignal();
 };
+
+// Lets the main thread take the memory of signal's workers back when one of
+// its own allocations fails: they are told to retire (signal.retiring), woken
+// and joined, their stacks unmapped and their blocks freed, and the allocation
+// is tried again; from then on no thread starts, and the run goes on on the
+// main thread alone, in the room it would have had alone. The workers must
+// therefore end by themselves once retiring is set (with the lock taken, as
+// they wait), and the main thread must never allocate while it holds
+// signal.lock. Called on the main thread, with threads where start_workers
+// puts them.
+void hand_back_on_need(WorkerSignal& signal, std::vector<WorkerThread>& threads);
+
+// On the main thread, when an allocation failed: the workers of every group
+// given to hand_back_on_need end and give their memory back. True when any
+// did, so that the allocation is worth another try.
+bool hand_back_worker_memory();
 
 // Marks the calling thread as a worker of signal: end_out_of_memory on it sets
 // signal.out_of_memory, wakes the main thread and stops the thread for good.
@@ -89,19 +142,23 @@ bool room_for_another_thread(std::size_t running);
 // Whether the host limits the process's address space (ulimit -v).
 bool address_space_limited();
 
+// Starts thread running work(): false when the host refuses it (no room for
+// its stack, no thread), or the workers' memory was handed back.
+bool start_worker_thread(WorkerThread& thread, std::function<void()> work);
+
 // Starts up to count threads, each running work(); fewer when the host
 // refuses more or its address space has no room for them (none at all is
 // fine: the caller then works alone).
 template <class Work>
-std::size_t start_workers(WorkerSignal& signal, std::vector<std::thread>& threads,
+std::size_t start_workers(WorkerSignal& signal, std::vector<WorkerThread>& threads,
                           std::size_t count, Work work) {
     while (threads.size() < count && room_for_another_thread(threads.size())) {
-        try {
-            threads.emplace_back([&signal, work] {
+        threads.emplace_back();
+        if (!start_worker_thread(threads.back(), [&signal, work] {
                 become_worker(signal);
                 work();
-            });
-        } catch (const std::system_error&) {
+            })) {
+            threads.pop_back();
             break;
         }
     }
@@ -115,3 +172,10 @@ std::size_t start_workers(WorkerSignal& signal, std::vector<std::thread>& thread
 // report's (hold_problem_lines, host/host_report.h).
 void hold_host_problems(std::string* held);
 void write_held_problems(const std::string& held);
+
+// The host's part of a worker thread: starting thread.work on a stack of its
+// own (false when refused), and joining it and giving the stack back.
+bool start_host_thread(WorkerThread& thread);
+void join_host_thread(WorkerThread& thread);
+// The free memory at the end of the heap goes back to the address space.
+void give_back_free_heap();

@@ -32,7 +32,7 @@ int holds_problems(int, char**) {
 int worker_runs_out(int, char**) {
     write_line("counted so far");
     WorkerSignal signal;
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     start_workers(signal, threads, 1, [] { end_out_of_memory(); });
     std::unique_lock<std::mutex> lock(signal.lock);
     signal.work_done.wait(lock, [&] { return signal.out_of_memory; });
@@ -57,11 +57,11 @@ TEST(WorkerThreads, AnAllocationThatFailsInsideRunUnlessOutOfMemoryUnwindsTheWor
     EXPECT_FALSE(allocations_may_fail());
     EXPECT_TRUE(run_unless_out_of_memory([] { EXPECT_TRUE(allocations_may_fail()); }));
     WorkerSignal signal;
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     bool went_on = false;
     start_workers(signal, threads, 1,
                   [&] { went_on = !run_unless_out_of_memory([] { end_out_of_memory(); }); });
-    for (std::thread& thread : threads) thread.join();
+    for (WorkerThread& thread : threads) join_worker(thread);
     EXPECT_TRUE(went_on);
     EXPECT_FALSE(signal.out_of_memory);
 }
@@ -90,6 +90,38 @@ TEST(WorkerThreads, AWorkerOutOfMemoryEndsTheRunThroughTheMainThread) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "counted so far\r\nNO MEMORY\r\n");
     EXPECT_EQ(result.err, "prog: out of memory\n");
+}
+
+// Workers that wait for work end when the main thread needs their memory,
+// and no thread starts after.
+int hands_back(int, char**) {
+    WorkerSignal signal;
+    std::vector<WorkerThread> threads;
+    bool retired = false;
+    start_workers(signal, threads, 2, [&] {
+        std::unique_lock<std::mutex> lock(signal.lock);
+        signal.work_ready.wait(lock, [&] { return signal.retiring; });
+        retired = true;
+    });
+    hand_back_on_need(signal, threads);
+    std::string said = std::to_string(threads.size());
+    said += hand_back_worker_memory() ? " handed back" : " kept";
+    for (const WorkerThread& thread : threads) said += thread.host == 0 ? " joined" : " running";
+    said += retired ? ", retired" : "";
+    said += hand_back_worker_memory() ? ", again" : "";
+    WorkerThread late;
+    said += start_worker_thread(late, [] {}) ? ", one more" : ", no more";
+    write_line(said);
+    return 0;
+}
+
+TEST(WorkerThreads, WorkersHandTheirMemoryBackWhenTheMainThreadNeedsIt) {
+    SKIP_UNLESS_POSIX("a linked program run in a forked child");
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    EXPECT_EQ(run_linked({hands_back, "prog", nullptr}, {}, options, -1).out,
+              "2 handed back joined joined, retired, no more\r\n");
 }
 
 int writes_cpu_count(int, char**) {
@@ -124,13 +156,13 @@ TEST(WorkerThreads, TheRoomLeftOnAStackIsWithinWhatTheThreadHas) {
 
 int writes_worker_stack_room(int, char**) {
     WorkerSignal signal;
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     std::size_t room = 0;
     start_workers(signal, threads, 1, [&] {
         char local = 0;
         room = stack_room_below(&local);
     });
-    for (std::thread& thread : threads) thread.join();
+    for (WorkerThread& thread : threads) join_worker(thread);
     write_line(room > 128 * 1024 && room <= 256 * 1024 ? "sized" : std::to_string(room));
     return 0;
 }

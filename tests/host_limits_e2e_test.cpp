@@ -151,4 +151,60 @@ TEST(HostLimits, EveryProgramEndsAsOutOfMemoryAtEveryLimitFromTheLoadersLeast) {
     }
 }
 
+// The whole output of a run under limit, as the unlimited run gave it.
+bool whole_under(const TempTree& tree, const LimitedRun& run, const RunResult& whole,
+                 std::size_t limit, const std::vector<int>& cpus) {
+    RunOptions limits;
+    limits.address_space_limit = limit;
+    limits.cpus = cpus;
+    RunResult result = run_limited(tree, run, limits);
+    return result.status == 0 && result.out == whole.out && result.err == whole.err;
+}
+
+// Threads need room of their own: under a limit a run on every CPU has fewer
+// of them, or none, so that each limit at which one CPU gives the whole output
+// gives it on every CPU too. A file large enough to be listed and counted in
+// pieces where there are threads, and many small ones.
+TEST(HostLimits, EveryCpuGivesTheWholeOutputAtEachLimitThatOneCpuGivesItAt) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory cannot run under an address-space limit";
+#endif
+    TempTree tree;
+    std::string big;
+    for (int line = 0; big.size() < 3'000'000; ++line) {
+        big += "\tmov\tax," + std::to_string(line) + "\t; a line\r\n";
+    }
+    tree.write("BIG.ASM", big);
+    for (int file = 0; file < 200; ++file) {
+        char name[32];
+        std::snprintf(name, sizeof name, "D%d/F%03d.ASM", file / 100, file);
+        tree.write(name, "\tnop\r\n; c\r\n");
+    }
+    const std::vector<int> one_cpu = {first_usable_cpu()};
+    const std::vector<LimitedRun> runs = {
+        {"vimro", VIMRO_PATH, {"*.ASM"}, "", "", nullptr},
+        {"dunex", DUNEX_PATH, {"*.ASM"}, "", "", nullptr},
+    };
+    for (const LimitedRun& run : runs) {
+        RunResult whole = run_limited(tree, run, RunOptions());
+        ASSERT_EQ(whole.status, 0) << run.name << ": " << whole.err;
+        // The least limit at which one CPU gives the whole output, to 8 KiB.
+        std::size_t low = 0;
+        std::size_t high = 256 * 1024 * kibibyte;
+        while (high - low > 8 * kibibyte) {
+            std::size_t middle = (low + high) / 2;
+            (whole_under(tree, run, whole, middle, one_cpu) ? high : low) = middle;
+        }
+        // Close above it in steps of 16 KiB, then up to 40 MiB in steps of
+        // 2 MiB, where threads start.
+        for (std::size_t limit = high; limit < 40 * 1024 * kibibyte;
+             limit += limit < high + 256 * kibibyte ? 16 * kibibyte : 2048 * kibibyte) {
+            if (!whole_under(tree, run, whole, limit, one_cpu)) continue;
+            EXPECT_TRUE(whole_under(tree, run, whole, limit, {}))
+                << run.name << " on every CPU under " << limit / kibibyte
+                << " KiB, which one CPU lists whole under";
+        }
+    }
+}
+
 }  // namespace

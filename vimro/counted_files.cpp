@@ -292,6 +292,8 @@ void work_for_main_thread(FileCounting& count) {
     TextStream stream;  // one block for every file this worker reads
     std::unique_lock<std::mutex> lock(count.signal.lock);
     for (;;) {
+        // The main thread needs this worker's memory: what waits is its to count.
+        if (count.signal.retiring) return;
         if (count_some(count, stream, lock)) continue;
         if (count.finished) return;
         ++count.sleeping;
@@ -313,6 +315,7 @@ void start_workers_up_to(FileCounting& count, std::size_t threads) {
             count.waiting.resize(
                 std::max<std::size_t>(count.most_threads * batches_per_worker, 32));
             count.cuts.resize(count.most_threads + 1);
+            hand_back_on_need(count.signal, count.threads);
         }
         start_workers(count.signal, count.threads, threads,
                       [&count] { work_for_main_thread(count); });
@@ -538,7 +541,7 @@ void finish_counting(FileCounting& count) {
         count.finished = true;
     }
     count.signal.work_ready.notify_all();
-    for (std::thread& thread : count.threads) thread.join();
+    for (WorkerThread& thread : count.threads) join_worker(thread);
     count.threads.clear();
 }
 

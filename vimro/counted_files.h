@@ -149,7 +149,7 @@ struct CutFile {
 
 struct FileCounting {
     WorkerSignal signal;
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
     std::size_t most_threads = 0;  // none: the calling thread counts alone
     bool no_more_threads = false;  // the host refused one
     // The found files in walk order, in chunks that never move.

@@ -144,7 +144,7 @@ void finish_checking_ahead(CheckedAhead& ahead) {
         end_out_of_memory();
     }
     hold.unlock();
-    for (std::thread& thread : ahead.threads) thread.join();
+    for (WorkerThread& thread : ahead.threads) join_worker(thread);
     ahead.threads.clear();
 }
 

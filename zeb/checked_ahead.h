@@ -38,7 +38,7 @@ struct CheckedAhead {
     bool done = false;             // no more blocks come
     bool ended = false;            // the worker has left its loop
     std::string table;             // the worker's copy of the table
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
 };
 
 // A worker for reading's round trip (and its hashes, with hashing) when one

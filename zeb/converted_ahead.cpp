@@ -114,7 +114,7 @@ void join_worker(ConvertedAhead& ahead) {
         end_out_of_memory();
     }
     hold.unlock();
-    for (std::thread& thread : ahead.threads) thread.join();
+    for (WorkerThread& thread : ahead.threads) join_worker(thread);
     ahead.threads.clear();
     write_held_problems(ahead.problems);
 }

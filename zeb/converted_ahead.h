@@ -34,7 +34,7 @@ struct ConvertedAhead {
     SecondReading end = SecondReading::same;
     bool stop = false;     // the main thread takes no more blocks
     std::string problems;  // the worker's reports, written by the main thread
-    std::vector<std::thread> threads;
+    std::vector<WorkerThread> threads;
 };
 
 // The second reading on one thread, each block written once its hash is the
