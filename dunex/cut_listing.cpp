@@ -32,13 +32,16 @@
 //               its start there and puts its own counts on (chained = k + 1,
 //               waking all). It then lists it into the piece's buffer and
 //               sets listed; or, when its memory runs out, hands it back
-//               (by_writer) before it gave a chunk, and stops. A line longer
-//               than the piece hands its rows on in chunks (chunk_ready):
-//               the worker waits until the writing thread, in the piece's
-//               turn, takes the chunk.
+//               (by_writer) before it gave a chunk, and stops. Rows that
+//               outgrow the buffer's room (a line longer than the piece,
+//               rows that expand more than the file's first bytes said)
+//               leave it as a chunk (chunk_ready): the worker then waits
+//               until the writing thread, in the piece's turn, takes it, so
+//               a place holds at most one room's rows.
 //   by_writer   the writing thread lists it itself in its turn, straight to
 //               standard output, counting it first when no worker had.
-//   listed      for the writing thread to write in its turn; then free.
+//   listed      for the writing thread to write in its turn, which lets go
+//               a chunk's buffer the place kept, then free.
 // A read that fails lists nothing past it: its piece ends the chain there
 // (the pieces after it are not needed) and the writing thread reports it in
 // the piece's turn. A piece that finds the file shorter than its size lists
@@ -74,12 +77,21 @@ namespace {
 // Past a piece's nominal end, this much is read with it for the rest of its
 // last line; a longer line is read on in blocks of this size.
 constexpr std::size_t tail_bytes = 64 * 1024;
-// A long line's rows leave its buffer for standard output this much at a time.
-constexpr std::size_t chunk_bytes = 4 * 1024 * 1024;
-// The count of rows under pages and folding lists a piece into a buffer, which
-// is emptied after every this many bytes of the file.
-constexpr std::size_t counted_bytes = 64 * 1024;
-constexpr std::size_t most_workers = 16;
+// A piece is listed a part at a time, of at most this many bytes, and fewer
+// where rows may expand: so that what a part's rows may take past the
+// buffer's room is at most slack_bytes. After each part, rows that outgrew
+// the room (a line longer than the piece, tabs expanded on folded rows) leave
+// it for standard output.
+constexpr std::size_t most_part_bytes = 64 * 1024;
+constexpr std::size_t fewest_part_bytes = 1024;
+constexpr std::size_t slack_bytes = 256 * 1024;
+// The rows of the file's first this many bytes say how far rows expand: the
+// pieces are made smaller where a piece's rows would outgrow the room.
+constexpr std::size_t sample_bytes = 64 * 1024;
+constexpr std::uint64_t fewest_piece_bytes = 16 * 1024;
+// At most this many workers list pieces: the writing thread is the limit well
+// before them, and each holds a piece and its place's room.
+constexpr std::size_t most_workers = 8;
 // A file of at least this many pieces is cut.
 constexpr std::uint64_t fewest_pieces = 4;
 
@@ -122,6 +134,9 @@ struct CutListing {
     std::string name;
     std::uint64_t size = 0;
     std::uint64_t piece_bytes = 0;
+    std::size_t part_bytes = most_part_bytes;
+    std::size_t room_bytes = 0;   // of each place's buffer, kept for its every piece
+    std::size_t chunk_bytes = 0;  // rows past this leave the buffer as a chunk
     std::size_t pieces = 0;
     std::unique_ptr<Piece[]> ring;
     std::size_t ring_size = 0;
@@ -237,7 +252,7 @@ bool list_piece_bytes(CutListing& cut, PieceWork& work, Piece& piece, const Piec
     std::string_view text(work.input.get() + bytes.start,
                           std::min(bytes.end, bytes.text_end) - bytes.start);
     while (more && !text.empty()) {
-        std::string_view part = text.substr(0, counted_bytes);
+        std::string_view part = text.substr(0, cut.part_bytes);
         text.remove_prefix(part.size());
         more = list_file_text(work.state, part, options);
         give();
@@ -258,9 +273,13 @@ bool list_piece_bytes(CutListing& cut, PieceWork& work, Piece& piece, const Piec
             lf != nullptr ? static_cast<std::size_t>(lf - work.tail.get()) + 1 : got;
         at += through;
         long_line = lf == nullptr && got == want && at < cut.size;
-        more =
-            list_file_bytes(work.state, std::string_view(work.tail.get(), through), options, ended);
-        give();
+        std::string_view block(work.tail.get(), through);
+        while (more && !ended && !block.empty()) {
+            std::string_view part = block.substr(0, cut.part_bytes);
+            block.remove_prefix(part.size());
+            more = list_file_bytes(work.state, part, options, ended);
+            give();
+        }
     }
     if (more) end_file_bytes(work.state, options);
     give();
@@ -331,18 +350,20 @@ void wake_writer_for(CutListing& cut, const Piece& piece) {
     if (piece.number == cut.written) cut.signal.work_done.notify_one();
 }
 
-// A worker's hand-over of the rows its buffer holds of a long line: once the
-// chunk before is taken, this one waits for the writing thread.
+// A worker's hand-over of the rows that outgrew its buffer's room: the chunk
+// waits for the writing thread, and the worker with it, so that a piece holds
+// at most one room's rows whatever they expand to.
 void give_chunk(CutListing& cut, Piece& piece) {
-    if (out_diverted_size() < chunk_bytes) return;
-    std::unique_lock<std::mutex> lock(cut.signal.lock);
-    piece.turn.wait(lock, [&] { return !piece.chunk_ready || cut.finished; });
-    lock.unlock();
+    if (out_diverted_size() < cut.chunk_bytes) return;
+    // The buffer goes on in the chunk's room, taken whole: grown a step at a
+    // time it would be allocated again and again.
+    if (piece.chunk.capacity() < cut.room_bytes) piece.chunk.reserve(cut.room_bytes);
     out_divert_take(piece.chunk);
-    lock.lock();
+    std::unique_lock<std::mutex> lock(cut.signal.lock);
     piece.chunk_ready = true;
     piece.chunk_given = true;
     wake_writer_for(cut, piece);
+    piece.turn.wait(lock, [&] { return !piece.chunk_ready || cut.finished; });
 }
 
 // Lists a taken piece into its buffer; without the lock but for the chain.
@@ -359,9 +380,8 @@ void list_taken(CutListing& cut, PieceWork& work, Piece& piece,
     // with a number of 8 digits), taken once and kept by the place for its
     // every piece: one size for all, for a room that grows is allocated again,
     // and every allocation and release of a mapping stops every thread of the
-    // process a while. Shorter lines, folded or expanded rows grow it.
-    const std::size_t room = static_cast<std::size_t>(cut.piece_bytes) * 2 + 4096;
-    if (piece.output.size() < room) piece.output.resize(room);
+    // process a while. Rows that outgrow it leave it in chunks.
+    if (piece.output.size() < cut.room_bytes) piece.output.resize(cut.room_bytes);
     out_divert_into_room(piece.output);
     resume_listing(work.state, piece.first_line, piece.rows_before, *cut.options);
     bool read =
@@ -451,6 +471,14 @@ void list_by_writer(CutListing& cut, PieceWork& work, Piece& piece,
     if (piece.cut_short) cut.cut_short = true;
 }
 
+// In the writing thread, the piece written and its place not yet free: a
+// chunk's buffer, and a room grown past its size, are let go, so that what
+// the places keep stays their rooms.
+void release_grown_rooms(const CutListing& cut, Piece& piece) {
+    if (piece.chunk.capacity() > 0) std::string().swap(piece.chunk);
+    if (piece.output.capacity() > cut.room_bytes + slack_bytes) std::string().swap(piece.output);
+}
+
 // In the writing thread: the oldest piece not written, once it is listed
 // (its chunks written as they come), written; false when none is needed.
 bool write_oldest(CutListing& cut, PieceWork& own, std::string& writing,
@@ -487,6 +515,7 @@ bool write_oldest(CutListing& cut, PieceWork& own, std::string& writing,
     lock.unlock();
     out_write_buffer(std::string_view(piece.output).substr(0, piece.output_length));
     if (piece.read_failed) text_report_read_failure(*cut.file, piece.error_number);
+    release_grown_rooms(cut, piece);
     lock.lock();
     piece.state = PieceState::free;
     ++cut.written;
@@ -506,6 +535,52 @@ void write_pieces(CutListing& cut) {
     for (std::size_t k = 0; k < cut.ring_size; ++k) cut.ring[k].turn.notify_all();
 }
 
+// The most bytes of rows one byte of a file may make under options: a row
+// (its number or indent, its characters converted, its line end, a page's
+// header before it) for each column a tab takes at -L1, or for an empty line.
+std::size_t most_row_bytes_per_byte(const ListingOptions& options, std::string_view directory_text,
+                                    std::string_view name) {
+    constexpr std::size_t row_bytes = 20 + 2 + 3 + 2;  // a number, ": ", a character, CR LF
+    std::size_t header_bytes = 0;
+    if (options.page_rows > 0) header_bytes = 3 * (directory_text.size() + name.size()) + 64;
+    std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>(options.tab_width), 1);
+    return columns * (row_bytes + header_bytes);
+}
+
+// The bytes of pieces whose rows fit a place's room, as the rows of the
+// file's first bytes expand, numbered as the file's lines about its end are;
+// at most nominal. A read that fails here leaves the pieces as they are (the
+// piece that reads it reports it).
+std::uint64_t piece_bytes_for_rows(const CutListing& cut, std::uint64_t nominal) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sample_bytes, cut.size));
+    std::string sample(want, '\0');
+    std::size_t got = 0;
+    int error_number = 0;
+    if (!text_read_into(*cut.file, 0, sample.data(), want, got, error_number) || got == 0) {
+        return nominal;
+    }
+    sample.resize(got);
+    const std::int64_t lines = 1 + count_lfs(sample.data(), sample.size());
+    const std::int64_t last_line = lines * static_cast<std::int64_t>(cut.size / got);
+    ListingState state;
+    start_pages(state.listing.pages, cut.directory_text, cut.name);
+    resume_listing(
+        state, std::max<std::int64_t>(1, std::min(last_line, cut.options->lines_to_show - lines)),
+        0, *cut.options);
+    std::string rows;
+    out_divert_begin(rows);
+    bool ended = false;
+    list_file_bytes(state, sample, *cut.options, ended);
+    out_divert_end();
+    const double expansion = static_cast<double>(rows.size()) / static_cast<double>(got);
+    if (static_cast<double>(nominal) * expansion <= static_cast<double>(cut.chunk_bytes))
+        return nominal;
+    const auto fitting =
+        static_cast<std::uint64_t>(static_cast<double>(cut.chunk_bytes) * 0.75 / expansion);
+    return std::max(fewest_piece_bytes, fitting);
+}
+
 }  // namespace
 
 void list_in_pieces(ListingState& state, const FileVersion& before, const ListingOptions& options) {
@@ -522,10 +597,19 @@ void list_in_pieces(ListingState& state, const FileVersion& before, const Listin
     // Rows that expand (tabs, folds) take two or three times the bytes:
     // pieces of half the size keep the places' rooms near those of the rest.
     const bool expands = options.tab_width > 0 || (options.fold_on && options.fold_column > 0);
+    cut.room_bytes = static_cast<std::size_t>(listing_piece_bytes()) * 2 + 4096;
+    // What a part adds past the chunk's bytes fits the room (the tests' small
+    // rooms grow, and leave chunks often).
+    cut.chunk_bytes =
+        std::max(cut.room_bytes - std::min(cut.room_bytes, slack_bytes), cut.room_bytes / 2);
+    cut.part_bytes = std::clamp<std::size_t>(
+        slack_bytes / most_row_bytes_per_byte(options, cut.directory_text, cut.name),
+        fewest_part_bytes, most_part_bytes);
+    out_choose_form();
     cut.piece_bytes = std::max<std::uint64_t>(1, listing_piece_bytes() / (expands ? 2 : 1));
+    cut.piece_bytes = std::min(cut.piece_bytes, piece_bytes_for_rows(cut, cut.piece_bytes));
     cut.pieces = static_cast<std::size_t>((size + cut.piece_bytes - 1) / cut.piece_bytes);
     cut.needed = cut.pieces;
-    out_choose_form();
     take_room_to_unwind();
     std::size_t cpus = static_cast<std::size_t>(usable_cpu_count());
     // The writing thread lists pieces too, when it would wait for them.
