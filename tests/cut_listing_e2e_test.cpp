@@ -9,6 +9,7 @@
 
 #include "tests/pty_run.h"
 #include "tests/run_program.h"
+#include "tests/sanitizers.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -75,6 +76,42 @@ TEST(CutListing, ALargeFileListsAsOnOneCpuIntoAPipeAFileAndATerminal) {
     EXPECT_EQ(terminal.status, 0);
     EXPECT_EQ(terminal.terminal.size(), host.out.size());
     EXPECT_TRUE(terminal.terminal == host.out);
+}
+
+// Rows that expand fifty times over (tabs at 8 columns folded at one column,
+// a row for each column) and empty lines (a number for each byte) hold no
+// more memory than short lines do, on every CPU: a piece's rows that would
+// outgrow its place leave it as they are made.
+TEST(CutListing, RowsThatExpandKeepTheResidentPeakBounded) {
+    SKIP_UNLESS_POSIX("the child's peak resident set");
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory and quarantine are resident too";
+#endif
+    TempTree tree;
+    {
+        std::string line = std::string(40, '\t');
+        for (int k = 0; k < 20; ++k) line += "x\t";
+        line += "\r\n";
+        std::string tabs;
+        while (tabs.size() < 12u << 20) tabs += line;
+        tree.write("TABS.ASM", tabs);
+        tree.write("EMPTY.ASM", std::string(8u << 20, '\n'));
+    }
+    RunOptions options;
+    options.working_directory = tree.root();
+    options.stdout_path = "/dev/null";
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"--tabs", "8", "-L1", "TABS.ASM"},
+        {"--utf8", "--page", "60", "--tabs", "8", "-L1", "TABS.ASM"},
+        {"EMPTY.ASM"},
+    };
+    for (const std::vector<std::string>& arguments : option_sets) {
+        RunResult result = run_program(DUNEX_PATH, arguments, options);
+        EXPECT_EQ(result.status, 0) << arguments[0];
+        EXPECT_EQ(result.err, "") << arguments[0];
+        EXPECT_GT(result.peak_resident_kib, 0) << arguments[0];
+        EXPECT_LT(result.peak_resident_kib, 48 * 1024) << arguments[0];
+    }
 }
 
 }  // namespace

@@ -111,8 +111,10 @@ void enter_child(const RunOptions& options, const ChildStreams& streams) {
 
 RunResult collect(pid_t child, const ChildStreams& streams, const RunOptions& options) {
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     RunResult result;
+    result.peak_resident_kib = usage.ru_maxrss;
     close(streams.in);
     if (options.stdout_path.empty()) {
         result.out = contents(streams.out);

@@ -25,6 +25,7 @@ struct RunResult {
     std::string out;
     std::string err;
     int status = -1;                  // the exit status, or 128 + the signal
+    long peak_resident_kib = 0;       // run_program on POSIX: the child's peak resident set
     bool allocation_refused = false;  // run_linked: one was refused, and the run went on
 };
 
