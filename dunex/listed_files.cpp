@@ -89,6 +89,7 @@ ListedState list_into_buffer(FileListing& listing, ListedFile& file, ListingStat
     ListedState result = ListedState::in_turn;
     OpenedFile opened;
     bool diverted = false;
+    file.listed_bytes = 0;
     // Never in pieces: the pieces of a large file write standard output
     // themselves.
     const ListingState::Cutting cutting = state.cutting;
@@ -114,11 +115,12 @@ ListedState list_into_buffer(FileListing& listing, ListedFile& file, ListingStat
             file.size = size;
             return;
         }
-        file.rows.clear();
-        out_divert_begin(file.rows);
+        // The room the buffer kept from its last file is written over, not
+        // cleared first.
+        out_divert_into_room(file.rows);
         diverted = true;
         list_opened_file(opened, size, file.directory_text, file.name, *listing.options, state);
-        out_divert_end();
+        file.listed_bytes = out_divert_end_in_room();
         diverted = false;
         result = ListedState::listed;
     });
@@ -300,14 +302,10 @@ void list_here(FileListing& listing, ListedFile& file, bool mine) {
 void write_buffer(FileListing& listing, ListedFile& file) {
     write_file_header(file.directory_text, file.name);
     if (!file.problems.empty()) write_held_problems(file.problems);
-    out_write_buffer(file.rows);
+    out_write_buffer(std::string_view(file.rows.data(), file.listed_bytes));
     std::size_t room = file.rows.capacity();
     std::size_t before = listing.buffered.fetch_sub(room);
-    if (room > listing.kept_room) {
-        std::string().swap(file.rows);
-    } else {
-        file.rows.clear();
-    }
+    if (room > listing.kept_room) std::string().swap(file.rows);
     if (before >= listing.most_buffered && before - room < listing.most_buffered) {
         std::lock_guard<std::mutex> hold(listing.signal.lock);
         if (listing.sleeping > 0) listing.signal.work_ready.notify_one();

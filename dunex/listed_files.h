@@ -92,10 +92,11 @@ struct ListedFile {
     ListedDirectory* directory = nullptr;
     std::string directory_text;  // of its header
     std::string name;
-    std::string rows;      // its listing, in the stream's encoding
-    std::string problems;  // its lines for standard error, held
-    std::string after;     // the search's own lines that came after it
-    OpenedFile opened;     // in_turn: the file a worker opened, or none
+    std::string rows;              // its listing at its start, in the stream's encoding; room after
+    std::size_t listed_bytes = 0;  // the listing's bytes in rows
+    std::string problems;          // its lines for standard error, held
+    std::string after;             // the search's own lines that came after it
+    OpenedFile opened;             // in_turn: the file a worker opened, or none
     std::uint64_t size = 0;
     bool short_of_handles = false;  // in_turn: no descriptor was left for it
     std::atomic<ListedState> state{ListedState::waiting};
