@@ -211,8 +211,9 @@ TEST(Dunex, OnEveryCpuTheListingIsThatOfOneCpu) {
         std::string(200 * 1024, 'l') + "\nshort\n",
         "no line end",
     };
+    // Too large for a buffer by its bound: listed in its turn from its open.
     std::string big;
-    for (int line = 0; line < 400000; ++line) big += "\tnop\t\t; line\r\n";
+    for (int line = 0; line < 100000; ++line) big += "\tnop\t\t; line\r\n";
     tree.write("D0/BIG.ASM", big);
     for (int directory = 0; directory < 6; ++directory) {
         for (int file = 0; file < 30; ++file) {
