@@ -294,6 +294,8 @@ bool count_rows(CutListing& cut, PieceWork& work, Piece& piece, const PieceBytes
     out_divert_begin(work.counted);
     resume_listing(work.state, 1, 0, cut.counting_options);
     bool read = list_piece_bytes(cut, work, piece, bytes, cut.counting_options, [&] {
+        // Taken seldom: each buffer taken is cleared again as the next grows.
+        if (out_diverted_size() < slack_bytes) return;
         out_divert_take(work.taken);
         rows += count_lfs(work.taken.data(), work.taken.size());
     });
@@ -535,16 +537,26 @@ void write_pieces(CutListing& cut) {
     for (std::size_t k = 0; k < cut.ring_size; ++k) cut.ring[k].turn.notify_all();
 }
 
-// The most bytes of rows one byte of a file may make under options: a row
-// (its number or indent, its characters converted, its line end, a page's
-// header before it) for each column a tab takes at -L1, or for an empty line.
+// The most bytes of rows one byte of a file may make under options: its
+// columns (a tab's, expanded) converted, and the rows it begins (an empty
+// line's, or a tab's folded), each with its number or indent, its line end
+// and its share of a page's header.
 std::size_t most_row_bytes_per_byte(const ListingOptions& options, std::string_view directory_text,
                                     std::string_view name) {
-    constexpr std::size_t row_bytes = 20 + 2 + 3 + 2;  // a number, ": ", a character, CR LF
+    constexpr std::size_t row_bytes = 20 + 2 + 2;  // a number, ": ", CR LF
+    const std::size_t columns =
+        std::max<std::size_t>(static_cast<std::size_t>(options.tab_width), 1);
+    std::size_t rows = 1;
+    if (options.fold_on && options.fold_column > 0) {
+        rows += columns / static_cast<std::size_t>(options.fold_column);
+    }
     std::size_t header_bytes = 0;
-    if (options.page_rows > 0) header_bytes = 3 * (directory_text.size() + name.size()) + 64;
-    std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>(options.tab_width), 1);
-    return columns * (row_bytes + header_bytes);
+    if (options.page_rows > 0) {
+        header_bytes = (3 * (directory_text.size() + name.size()) + 64) /
+                           static_cast<std::size_t>(options.page_rows) +
+                       1;
+    }
+    return rows * (row_bytes + header_bytes) + 3 * columns;
 }
 
 // The bytes of pieces whose rows fit a place's room, as the rows of the
