@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/worker_threads.h"
 
@@ -27,6 +28,42 @@ constexpr std::size_t thread_bytes = thread_stack_bytes + 64 * 1024;
 // the listings read ahead, 28.1 MiB with 32 and none; with the workers'
 // memory handed back when the main thread's runs out, 27.65 against 27.61.
 constexpr std::size_t room_per_thread_share = 32;
+// Under an address-space limit, while threads may run, this much address space
+// is held and given back when the workers hand their memory back. The heap
+// that the threads' allocations shared ends larger than one thread's, and no
+// trim gives that back (on a tree of 100 000 files, 2.3 MiB more heap and 1.3
+// MiB more of other blocks at the end of the run on 15 CPUs; held 2 MiB, every
+// CPU still needed 40 KiB more than one): the main thread going on alone finds
+// the room here instead. It is mapped without access, so that it costs no
+// memory, only address space.
+constexpr std::size_t room_reserve_bytes = 4 * 1024 * 1024;
+
+// The reserve, mapped when the first thread starts and unmapped once, at the
+// hand-back; after that no thread starts. Threads start and hand back on the
+// main thread, but the lock keeps the reserve whole whoever asks.
+struct RoomReserve {
+    std::mutex lock;
+    void* mapped = nullptr;
+    bool given_back = false;
+};
+RoomReserve room_reserve;
+
+// False when the reserve is needed and the host has no room for it.
+bool hold_room_reserve() {
+    if (!address_space_limited()) return true;
+    std::lock_guard<std::mutex> hold(room_reserve.lock);
+    if (room_reserve.mapped != nullptr || room_reserve.given_back) return true;
+    void* mapped = mmap(nullptr, room_reserve_bytes, PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    room_reserve.mapped = mapped;
+    return true;
+}
+
+std::size_t room_reserve_held() {
+    std::lock_guard<std::mutex> hold(room_reserve.lock);
+    return room_reserve.mapped != nullptr ? room_reserve_bytes : 0;
+}
 
 // The process's address space in use, as the host counts it against the
 // limit; 0 when it cannot be learned.
@@ -52,6 +89,7 @@ static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t));
 }  // namespace
 
 bool start_host_thread(WorkerThread& thread) {
+    if (!hold_room_reserve()) return false;
     std::size_t bytes = guard_bytes + thread_stack_bytes;
     void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -86,6 +124,15 @@ void join_host_thread(WorkerThread& thread) {
 }
 
 void give_back_free_heap() { malloc_trim(0); }
+
+bool give_back_room_reserve() {
+    std::lock_guard<std::mutex> hold(room_reserve.lock);
+    if (room_reserve.mapped == nullptr) return false;
+    room_reserve.given_back = true;
+    munmap(room_reserve.mapped, room_reserve_bytes);
+    room_reserve.mapped = nullptr;
+    return true;
+}
 
 int usable_cpu_count() {
     cpu_set_t set;
@@ -134,9 +181,14 @@ bool room_for_another_thread(std::size_t running) {
     rlimit limit;
     getrlimit(RLIMIT_AS, &limit);
     std::size_t mapped = mapped_bytes();
-    if (mapped == 0 || mapped >= limit.rlim_cur) return false;
+    // The reserve is the alone run's once handed back: it is not counted as
+    // mapped, and room for it is needed beside the threads'.
+    std::size_t reserve = room_reserve_held();
+    if (mapped <= reserve || mapped >= limit.rlim_cur) return false;
+    mapped -= reserve;
     // What the run has mapped so far is taken as what it may yet need alone:
     // a walk's lists grow with the tree.
     std::size_t left = limit.rlim_cur - mapped;
-    return left >= mapped && left - mapped >= (running + 1) * room_per_thread_share * thread_bytes;
+    return left >= mapped && left - mapped >= (running + 1) * room_per_thread_share * thread_bytes +
+                                                  room_reserve_bytes;
 }

@@ -67,3 +67,6 @@ void join_host_thread(WorkerThread& thread) {
 
 // Freed blocks are the process's to use again; the heap keeps its reserve.
 void give_back_free_heap() {}
+
+// Without an address-space limit no room is held back.
+bool give_back_room_reserve() { return false; }

@@ -98,6 +98,9 @@ bool hand_back_worker_memory() {
         for (WorkerThread& thread : *group->threads) join_worker(thread);
         any = true;
     }
+    // The room held while threads ran is given back even when they have all
+    // ended: the heap they grew stays as large.
+    if (give_back_room_reserve()) any = true;
     if (any) {
         handed_back = true;
         give_back_free_heap();

@@ -174,8 +174,13 @@ void hold_host_problems(std::string* held);
 void write_held_problems(const std::string& held);
 
 // The host's part of a worker thread: starting thread.work on a stack of its
-// own (false when refused), and joining it and giving the stack back.
+// own (false when refused, or no room is left for the reserve), and joining
+// it and giving the stack back.
 bool start_host_thread(WorkerThread& thread);
 void join_host_thread(WorkerThread& thread);
 // The free memory at the end of the heap goes back to the address space.
 void give_back_free_heap();
+// Under an address-space limit the host holds room while threads may run,
+// for the main thread to go on alone in after the hand-back: it goes back to
+// the address space here, once (true when it was held); no thread starts after.
+bool give_back_room_reserve();

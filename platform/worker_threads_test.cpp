@@ -9,6 +9,7 @@
 #include "platform/std_output.h"
 #include "platform/testing.h"
 #include "tests/run_program.h"
+#include "tests/sanitizers.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -122,6 +123,39 @@ TEST(WorkerThreads, WorkersHandTheirMemoryBackWhenTheMainThreadNeedsIt) {
     options.working_directory = tree.root();
     EXPECT_EQ(run_linked({hands_back, "prog", nullptr}, {}, options, -1).out,
               "2 handed back joined joined, retired, no more\r\n");
+}
+
+// Under an address-space limit room is held while threads may run, and given
+// back at the hand-back even when every worker has ended by then: the heap
+// they grew stays as large.
+int hands_back_after_the_workers(int, char**) {
+    WorkerSignal signal;
+    std::vector<WorkerThread> threads;
+    start_workers(signal, threads, 1, [] {});
+    hand_back_on_need(signal, threads);
+    for (WorkerThread& thread : threads) join_worker(thread);
+    std::string said = std::to_string(threads.size());
+    said += hand_back_worker_memory() ? " handed back" : " kept";
+    said += hand_back_worker_memory() ? ", again" : "";
+    WorkerThread late;
+    said += start_worker_thread(late, [] {}) ? ", one more" : ", no more";
+    write_line(said);
+    return 0;
+}
+
+TEST(WorkerThreads, RoomHeldForTheMainThreadComesBackOnlyUnderAnAddressSpaceLimit) {
+    SKIP_UNLESS_POSIX("a linked program run in a forked child");
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory cannot run under an address-space limit";
+#endif
+    TempTree tree;
+    RunOptions options;
+    options.working_directory = tree.root();
+    EXPECT_EQ(run_linked({hands_back_after_the_workers, "prog", nullptr}, {}, options, -1).out,
+              "1 kept, one more\r\n");
+    options.address_space_limit = std::size_t{512} << 20;
+    EXPECT_EQ(run_linked({hands_back_after_the_workers, "prog", nullptr}, {}, options, -1).out,
+              "1 handed back, no more\r\n");
 }
 
 int writes_cpu_count(int, char**) {
