@@ -319,6 +319,11 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
     return fail(update.path, error_number);
 }
 
+void unlock_file_update(FileUpdate& update) {
+    if (update.lock >= 0) close(static_cast<int>(update.lock));
+    update.lock = -1;
+}
+
 void end_file_update(FileUpdate& update) { close_update(update); }
 
 namespace {

@@ -308,6 +308,15 @@ bool replace_updated_file(FileUpdate& update, std::string_view bytes) {
     return fail_windows(update.path, code);
 }
 
+void unlock_file_update(FileUpdate& update) {
+    if (update.lock == -1) return;
+    // Let go at once: a lock that goes with its handle may outlive the close.
+    OVERLAPPED at{};
+    UnlockFileEx(handle_of(update.lock), 0, 1, 0, &at);
+    CloseHandle(handle_of(update.lock));
+    update.lock = -1;
+}
+
 void end_file_update(FileUpdate& update) { close_update(update); }
 
 namespace {

@@ -40,6 +40,11 @@ bool lock_file_update(FileUpdate& update);
 // reported: false, and the old file stays.
 bool replace_updated_file(FileUpdate& update, std::string_view bytes);
 
+// Lets the lock go and keeps the directory, so that the files made in it
+// (open_scratch_file) stay at hand: once the file is written, or found to need
+// no change, nothing that follows waits on another run's behalf.
+void unlock_file_update(FileUpdate& update);
+
 // Lets the lock go and closes what the update holds.
 void end_file_update(FileUpdate& update);
 

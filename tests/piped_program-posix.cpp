@@ -26,11 +26,32 @@ int temporary_file() {
 
 PipedProgram::PipedProgram(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& working_directory) {
+    start(program, arguments, working_directory, nullptr);
+}
+
+PipedProgram::PipedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& working_directory, const std::string& input_file) {
+    start(program, arguments, working_directory, &input_file);
+}
+
+void PipedProgram::start(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& working_directory, const std::string* input_file) {
     // A program that ended early shows in its status, not as a signal to the test.
     signal(SIGPIPE, SIG_IGN);
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (input_file != nullptr) {
+        close(in[0]);
+        in[0] = temporary_file();
+        std::size_t done = 0;
+        while (done < input_file->size()) {
+            ssize_t n = ::write(in[0], input_file->data() + done, input_file->size() - done);
+            if (n <= 0) throw std::runtime_error("write the input file");
+            done += static_cast<std::size_t>(n);
+        }
+        lseek(in[0], 0, SEEK_SET);
+    }
     int err = temporary_file();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -77,6 +98,11 @@ void PipedProgram::write(const std::string& bytes) {
     }
 }
 
+void PipedProgram::close_input() {
+    if (input_ >= 0) close(static_cast<int>(input_));
+    input_ = -1;
+}
+
 bool PipedProgram::read_some(unsigned milliseconds) {
     if (ended_) return false;
     pollfd ready{static_cast<int>(output_), POLLIN, 0};
@@ -102,8 +128,7 @@ bool PipedProgram::wait_for(const std::string& expected) {
 }
 
 RunResult PipedProgram::finish() {
-    close(static_cast<int>(input_));
-    input_ = -1;
+    close_input();
     since_.clear();
     while (read_some(1000)) {
     }

@@ -23,8 +23,22 @@ void child_pipe(HANDLE& read_end, HANDLE& write_end, bool child_reads) {
 
 PipedProgram::PipedProgram(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& working_directory) {
+    start(program, arguments, working_directory, nullptr);
+}
+
+PipedProgram::PipedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& working_directory, const std::string& input_file) {
+    start(program, arguments, working_directory, &input_file);
+}
+
+void PipedProgram::start(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& working_directory, const std::string* input_file) {
     HANDLE in_read, in_write, out_read, out_write;
     child_pipe(in_read, in_write, true);
+    if (input_file != nullptr) {
+        CloseHandle(in_read);
+        in_read = inherited_temporary_file(*input_file);
+    }
     child_pipe(out_read, out_write, false);
     HANDLE err = inherited_temporary_file("");
     PROCESS_INFORMATION process =
@@ -58,6 +72,11 @@ void PipedProgram::write(const std::string& bytes) {
     }
 }
 
+void PipedProgram::close_input() {
+    if (input_ != -1) CloseHandle(as_handle(input_));
+    input_ = -1;
+}
+
 // The pipe is asked, not read, so that a wait has its bound.
 bool PipedProgram::read_some(unsigned milliseconds) {
     if (ended_) return false;
@@ -89,8 +108,7 @@ bool PipedProgram::wait_for(const std::string& expected) {
 }
 
 RunResult PipedProgram::finish() {
-    CloseHandle(as_handle(input_));
-    input_ = -1;
+    close_input();
     since_.clear();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (read_some(1000) && std::chrono::steady_clock::now() < deadline) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "platform/file_write.h"
 #include "platform/testing.h"
+#include "tests/piped_program.h"
 #include "tests/run_program.h"
 #include "tests/sjis.h"
 #include "tests/temp_tree.h"
@@ -314,3 +316,74 @@ TEST(ZebTable, TwelveRunsAtOnceOnOneTableAllComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source of some MB, far more than a pipe holds, with fifty names of its own.
+std::string large_source(const char* name) {
+    std::string source;
+    for (int i = 0; source.size() < 3 * 1024 * 1024; ++i) {
+        source += sjis(name) + std::to_string(i % 50) + ":\tmov\tax," + sjis("画面幅") + "\r\n";
+    }
+    return source;
+}
+
+// The two outputs read in turn, a block of one and then a block of the
+// other, as cmp or paste read them: each turn waits for its block. False
+// when a turn waits 30 s in vain.
+bool read_in_turn(PipedProgram& first, PipedProgram& second) {
+    PipedProgram* turns[] = {&first, &second};
+    for (int turn = 0; !first.ended() || !second.ended(); turn ^= 1) {
+        PipedProgram& program = *turns[turn];
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::size_t before = program.read_bytes();
+        while (program.read_some(100) && program.read_bytes() == before) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Two runs whose outputs one reader takes in turn: neither holds the lock
+// while it waits on the reader, so that the other gets it and both go on.
+TEST(ZebTable, TwoRunsIntoOneReaderThatTakesThemInTurnBothEnd) {
+    const std::string sources[] = {large_source("開始"), large_source("終了")};
+    for (bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "from pipes" : "from files");
+        TempTree tree;
+        std::unique_ptr<PipedProgram> runs[2];
+        for (int n = 0; n < 2; ++n) {
+            runs[n] = piped ? std::make_unique<PipedProgram>(
+                                  ZEB_PATH, std::vector<std::string>{"T"}, tree.root())
+                            : std::make_unique<PipedProgram>(
+                                  ZEB_PATH, std::vector<std::string>{"T"}, tree.root(), sources[n]);
+        }
+        std::vector<std::thread> feeders;
+        if (piped) {
+            for (int n = 0; n < 2; ++n) {
+                feeders.emplace_back([&, n] {
+                    try {
+                        runs[n]->write(sources[n]);
+                    } catch (const std::exception&) {
+                        // A run ended by its time limit: the reading says why.
+                    }
+                    runs[n]->close_input();
+                });
+            }
+        }
+        EXPECT_TRUE(read_in_turn(*runs[0], *runs[1]))
+            << "a turn waited in vain: one run held the lock while it waited on the reader";
+        for (std::thread& feeder : feeders) feeder.join();
+        for (int n = 0; n < 2; ++n) {
+            RunResult result = runs[n]->finish();
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+            // Each output holds the numbers the table keeps for its names.
+            RunResult back = moxi(tree, {"T"}, result.out);
+            EXPECT_EQ(back.status, 0);
+            EXPECT_TRUE(back.out == sources[n]) << "run " << n << " does not come back";
+        }
+    }
+}

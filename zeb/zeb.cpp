@@ -83,8 +83,15 @@ int refuse(const std::string& refusal) {
 // Written back only when something is added, so that a run that adds nothing
 // leaves the table's time stamp (and make) alone; a table not there yet is
 // made, even empty.
+// The lock goes as soon as the table is written or found to need nothing, so
+// that no run holds it while it waits on whoever reads its converted text (two
+// runs into one reader, as cmp or paste read them, would wait on each other):
+// the converted text needs only this run's own table, whose numbers a later
+// run keeps and only appends to.
 bool write_table_if_added(FileUpdate& update, std::string_view table, bool adds) {
-    return !(adds || !update.exists) || replace_updated_file(update, table);
+    bool written = !(adds || !update.exists) || replace_updated_file(update, table);
+    unlock_file_update(update);
+    return written;
 }
 
 const char changed_refusal[] = "the source changed while ZEB read it; nothing written";
@@ -151,8 +158,9 @@ bool write_staged(StagedText& staged, const std::vector<std::string>& last_notes
 }
 
 // Under the table's lock: the table as it stands, extended by what the source
-// adds, written before the converted text. A source read once has its
-// converted text staged by the first reading; any other is read again.
+// adds, written before the converted text, which is written after the lock
+// has gone. A source read once has its converted text staged by the first
+// reading; any other is read again.
 int convert_with_table(SourceFile& source, SourceEncoding encoding, const SourceIdentity& identity,
                        FileUpdate& update, StagedText* staged) {
     const bool once = staged != nullptr;
