@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/host/host_report.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -54,6 +55,22 @@ WorkerSignal::~WorkerSignal() {
             return;
         }
     }
+}
+
+void end_workers(WorkerSignal& signal, bool& told, const bool& ended,
+                 std::vector<WorkerThread>& threads) {
+    std::unique_lock<std::mutex> hold(signal.lock);
+    told = true;
+    hold.unlock();
+    signal.work_ready.notify_all();
+    hold.lock();
+    signal.work_done.wait(hold, [&] { return ended || signal.out_of_memory; });
+    bool out_of_memory = signal.out_of_memory;
+    hold.unlock();
+    // A worker out of memory sleeps for good: the run ends here.
+    if (out_of_memory) end_out_of_memory();
+    for (WorkerThread& thread : threads) join_worker(thread);
+    threads.clear();
 }
 
 void hand_back_on_need(WorkerSignal& signal, std::vector<WorkerThread>& threads) {

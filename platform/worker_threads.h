@@ -70,6 +70,13 @@ struct WorkerSignal {
     ~WorkerSignal();
 };
 
+// On the main thread: sets told (the workers' sign to end) under the lock,
+// wakes them, waits until ended is set (by the last of them, under the lock,
+// as it leaves its loop) or a worker ran out of memory, which ends the run
+// here, and joins them.
+void end_workers(WorkerSignal& signal, bool& told, const bool& ended,
+                 std::vector<WorkerThread>& threads);
+
 // Lets the main thread take the memory of signal's workers back when one of
 // its own allocations fails: they are told to retire (signal.retiring), woken
 // and joined, their stacks unmapped and their blocks freed, and the allocation

@@ -133,19 +133,7 @@ void hand_block_to_check(CheckedAhead& ahead, FirstReading& reading, std::string
 
 void finish_checking_ahead(CheckedAhead& ahead) {
     if (ahead.threads.empty()) return;
-    std::unique_lock<std::mutex> hold(ahead.signal.lock);
-    ahead.done = true;
-    hold.unlock();
-    ahead.signal.work_ready.notify_one();
-    hold.lock();
-    ahead.signal.work_done.wait(hold, [&] { return ahead.ended || ahead.signal.out_of_memory; });
-    if (ahead.signal.out_of_memory) {
-        hold.unlock();
-        end_out_of_memory();
-    }
-    hold.unlock();
-    for (WorkerThread& thread : ahead.threads) join_worker(thread);
-    ahead.threads.clear();
+    end_workers(ahead.signal, ahead.done, ahead.ended, ahead.threads);
 }
 
 }  // namespace zeb

@@ -102,20 +102,7 @@ void work_ahead(ConvertedAhead& ahead, FirstReading& first) {
 // Tells the worker to stop, waits for it to leave its loop and joins it; out
 // of memory on it ends the run.
 void join_worker(ConvertedAhead& ahead) {
-    std::unique_lock<std::mutex> hold(ahead.signal.lock);
-    ahead.stop = true;
-    hold.unlock();
-    ahead.signal.work_ready.notify_one();
-    hold.lock();
-    ahead.signal.work_done.wait(hold, [&] { return ahead.ended || ahead.signal.out_of_memory; });
-    // The worker sleeps for good after out of memory: the run ends here.
-    if (ahead.signal.out_of_memory) {
-        hold.unlock();
-        end_out_of_memory();
-    }
-    hold.unlock();
-    for (WorkerThread& thread : ahead.threads) join_worker(thread);
-    ahead.threads.clear();
+    end_workers(ahead.signal, ahead.stop, ahead.ended, ahead.threads);
     write_held_problems(ahead.problems);
 }
 
