@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/host/host_report.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ WorkerSignal::~WorkerSignal() {
     }
 }
 
-void end_workers(WorkerSignal& signal, bool& told, const bool& ended,
+bool end_workers(WorkerSignal& signal, bool& told, const bool& ended,
                  std::vector<WorkerThread>& threads) {
     std::unique_lock<std::mutex> hold(signal.lock);
     told = true;
@@ -65,12 +64,12 @@ void end_workers(WorkerSignal& signal, bool& told, const bool& ended,
     signal.work_ready.notify_all();
     hold.lock();
     signal.work_done.wait(hold, [&] { return ended || signal.out_of_memory; });
-    bool out_of_memory = signal.out_of_memory;
+    // A worker out of memory sleeps for good: it is not joined.
+    if (signal.out_of_memory) return false;
     hold.unlock();
-    // A worker out of memory sleeps for good: the run ends here.
-    if (out_of_memory) end_out_of_memory();
     for (WorkerThread& thread : threads) join_worker(thread);
     threads.clear();
+    return true;
 }
 
 void hand_back_on_need(WorkerSignal& signal, std::vector<WorkerThread>& threads) {

@@ -72,9 +72,9 @@ struct WorkerSignal {
 
 // On the main thread: sets told (the workers' sign to end) under the lock,
 // wakes them, waits until ended is set (by the last of them, under the lock,
-// as it leaves its loop) or a worker ran out of memory, which ends the run
-// here, and joins them.
-void end_workers(WorkerSignal& signal, bool& told, const bool& ended,
+// as it leaves its loop) or a worker ran out of memory, and joins them. False
+// when one ran out of memory: it sleeps for good, and the caller ends the run.
+bool end_workers(WorkerSignal& signal, bool& told, const bool& ended,
                  std::vector<WorkerThread>& threads);
 
 // Lets the main thread take the memory of signal's workers back when one of

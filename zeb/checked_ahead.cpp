@@ -133,7 +133,7 @@ void hand_block_to_check(CheckedAhead& ahead, FirstReading& reading, std::string
 
 void finish_checking_ahead(CheckedAhead& ahead) {
     if (ahead.threads.empty()) return;
-    end_workers(ahead.signal, ahead.done, ahead.ended, ahead.threads);
+    if (!end_workers(ahead.signal, ahead.done, ahead.ended, ahead.threads)) end_out_of_memory();
 }
 
 }  // namespace zeb

@@ -102,7 +102,7 @@ void work_ahead(ConvertedAhead& ahead, FirstReading& first) {
 // Tells the worker to stop, waits for it to leave its loop and joins it; out
 // of memory on it ends the run.
 void join_worker(ConvertedAhead& ahead) {
-    end_workers(ahead.signal, ahead.stop, ahead.ended, ahead.threads);
+    if (!end_workers(ahead.signal, ahead.stop, ahead.ended, ahead.threads)) end_out_of_memory();
     write_held_problems(ahead.problems);
 }
 
