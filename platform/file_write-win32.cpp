@@ -162,16 +162,16 @@ bool set_delete_on_close(HANDLE file, bool remove) {
                                       sizeof disposition) != 0;
 }
 
-// A new name beside the target, hidden from a walk by its leading ".", made
+// A new name in the directory, hidden from a walk by its leading ".", made
 // below the directory's handle. It is marked for deletion at once, so that a
 // run ended by Ctrl+C or killed leaves nothing: the system removes it when the
-// handle closes, until the rename clears the mark.
-HANDLE create_temporary(HANDLE directory, DWORD& code) {
+// handle closes, until a rename clears the mark.
+HANDLE create_marked_file(HANDLE directory, const wchar_t* prefix, DWORD access, DWORD& code) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = L".dostools-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(attempt);
+        std::wstring name =
+            prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
         HANDLE file;
-        code = open_in(directory, name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, no_link, file);
+        code = open_in(directory, name, access, 0, FILE_CREATE, no_link, file);
         if (code == 0) {
             if (set_delete_on_close(file, true)) return file;
             code = GetLastError();
@@ -181,6 +181,11 @@ HANDLE create_temporary(HANDLE directory, DWORD& code) {
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
     }
     return INVALID_HANDLE_VALUE;
+}
+
+// The table's new version, written beside it and renamed over it.
+HANDLE create_temporary(HANDLE directory, DWORD& code) {
+    return create_marked_file(directory, L".dostools-", GENERIC_WRITE | DELETE, code);
 }
 
 // FILE_RENAME_INFORMATION_EX, which the headers of mingw-w64 lack; the
@@ -321,24 +326,11 @@ void end_file_update(FileUpdate& update) { close_update(update); }
 
 namespace {
 
-// A hidden file of the directory's, marked for deletion at once: the system
-// removes it when its handle closes, however the run ends.
+// Staged bytes, read back and never renamed: the system removes them however
+// the run ends.
 HANDLE create_staging(HANDLE directory, DWORD& code) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = L".dostools-input-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(attempt);
-        HANDLE file;
-        code = open_in(directory, name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_CREATE,
-                       no_link, file);
-        if (code == 0) {
-            if (set_delete_on_close(file, true)) return file;
-            code = GetLastError();
-            CloseHandle(file);
-            return INVALID_HANDLE_VALUE;
-        }
-        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
-    }
-    return INVALID_HANDLE_VALUE;
+    return create_marked_file(directory, L".dostools-input-", GENERIC_READ | GENERIC_WRITE | DELETE,
+                              code);
 }
 
 }  // namespace
