@@ -64,13 +64,6 @@ const char help_text[] =
     "For paper: dunex --page 60 --tabs 8 -L80 '*.ASM' > LISTING.TXT\n"
     "The manual page: man dunex\n";
 
-constexpr HostOption host_options[] = {{"--page", OptionValue::number},
-                                       {"--tabs", OptionValue::number},
-                                       exclude_option,
-                                       max_depth_option,
-                                       utf8_option,
-                                       sjis_option};
-
 static_assert(largest_layout_value == largest_option_number);
 
 // The patterns searched are counted from the options, not picked out, so an
@@ -151,7 +144,7 @@ void take_layout_value(const HostCommandLine& line, std::string_view name, std::
 }  // namespace
 
 int dunex_main(int argc, char** argv) {
-    HostCommandLine line = scan_host_options(argc, argv, host_options);
+    HostCommandLine line = scan_host_options(argc, argv, dunex_host_options);
     if (!line.valid) return 1;
     if (answer_help_or_version(line, "dunex", help_text)) return 0;
     set_output_form(output_form_given(line));

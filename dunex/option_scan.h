@@ -4,7 +4,18 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/host_options.h"
+#include "platform/walk_rules.h"
+
 namespace dunex {
+
+// dunex's host options, scanned before the designed words.
+inline constexpr HostOption dunex_host_options[] = {{"--page", OptionValue::number},
+                                                    {"--tabs", OptionValue::number},
+                                                    exclude_option,
+                                                    max_depth_option,
+                                                    utf8_option,
+                                                    sjis_option};
 
 // The largest count: as many lines as any file has, a row no line fills.
 constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();

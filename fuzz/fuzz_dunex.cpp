@@ -121,14 +121,6 @@ std::string model_listing(const std::string& raw, const ListingOptions& options)
     return out;
 }
 
-// dunex's own list (dunex.cpp).
-constexpr HostOption host_options[] = {{"--page", OptionValue::number},
-                                       {"--tabs", OptionValue::number},
-                                       exclude_option,
-                                       max_depth_option,
-                                       utf8_option,
-                                       sjis_option};
-
 // The front scan as a reader of the help text sees it: the designed words
 // that are left and the last depth given (every_level for none), or nothing
 // when a word or a value is refused.
@@ -189,7 +181,7 @@ void check_host_scan(std::vector<std::string> words) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     HostCommandLine line =
-        scan_host_options(static_cast<int>(words.size()), argv.data(), host_options);
+        scan_host_options(static_cast<int>(words.size()), argv.data(), dunex_host_options);
     if (line.valid != valid) std::abort();
     if (!valid) return;
     std::vector<std::string> designed(line.designed_argv, line.designed_argv + line.designed_argc);
